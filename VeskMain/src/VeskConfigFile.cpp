@@ -1,0 +1,131 @@
+#include "VeskConfigFile.h"
+
+#include "VeskException.h"
+
+#include <fstream>
+
+namespace Vesk {
+
+namespace {
+// TEMPORARY until the string utilities land: the same blanks StringUtil::trim removes.
+void trimConfigText(String& s)
+{
+    static const char* const blanks = " \t\r\n";
+    const String::size_type last = s.find_last_not_of(blanks);
+    if (last == String::npos) {
+        s.clear();
+        return;
+    }
+    s.erase(last + 1);
+    s.erase(0, s.find_first_not_of(blanks));
+}
+} // namespace
+
+ConfigFile::ConfigFile() : mCurrentSection(nullptr)
+{
+}
+
+ConfigFile::~ConfigFile() = default;
+
+void ConfigFile::clear()
+{
+    mSettingsPtr.clear();
+    mSettings.clear();
+    mCurrentSection = nullptr;
+}
+
+void ConfigFile::beginLoad()
+{
+    clear();
+    mCurrentSection = &mSettings[String()];
+    mSettingsPtr[String()] = mCurrentSection;
+}
+
+void ConfigFile::parseLine(const String& line, const String& separators, bool trimWhitespace)
+{
+    if (line.empty() || line[0] == '#' || line[0] == '@')
+        return;
+
+    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+        const String section = line.substr(1, line.size() - 2);
+        mCurrentSection = &mSettings[section];
+        mSettingsPtr[section] = mCurrentSection;
+        return;
+    }
+
+    const String::size_type separator = line.find_first_of(separators);
+    if (separator == String::npos)
+        return;
+    String key = line.substr(0, separator);
+    const String::size_type valueStart = line.find_first_not_of(separators, separator);
+    String value = valueStart == String::npos ? String() : line.substr(valueStart);
+    if (trimWhitespace) {
+        trimConfigText(key);
+        trimConfigText(value);
+    }
+    mCurrentSection->emplace(std::move(key), std::move(value));
+}
+
+void ConfigFile::load(const String& filename, const String& separators, bool trimWhitespace)
+{
+    loadDirect(filename, separators, trimWhitespace);
+}
+
+void ConfigFile::loadDirect(const String& filename, const String& separators, bool trimWhitespace)
+{
+    std::ifstream file(filename.c_str(), std::ios::in | std::ios::binary);
+    if (!file)
+        VESK_THROW(Exception::EXC_FILE_NOT_FOUND, "'" + filename + "' file not found!", "ConfigFile::load");
+
+    // TEMPORARY line reader until data streams land.
+    beginLoad();
+    String line;
+    while (std::getline(file, line)) {
+        trimConfigText(line);
+        parseLine(line, separators, trimWhitespace);
+    }
+}
+
+String ConfigFile::getSetting(const String& key, const String& section, const String& defaultValue) const
+{
+    auto sec = mSettings.find(section);
+    if (sec == mSettings.end())
+        return defaultValue;
+    auto it = sec->second.find(key);
+    return it == sec->second.end() ? defaultValue : it->second;
+}
+
+StringVector ConfigFile::getMultiSetting(const String& key, const String& section) const
+{
+    StringVector values;
+    auto sec = mSettings.find(section);
+    if (sec == mSettings.end())
+        return values;
+    auto range = sec->second.equal_range(key);
+    for (auto it = range.first; it != range.second; ++it)
+        values.push_back(it->second);
+    return values;
+}
+
+const ConfigFile::SettingsMultiMap& ConfigFile::getSettings(const String& section) const
+{
+    auto sec = mSettings.find(section);
+    if (sec == mSettings.end())
+        VESK_THROW(Exception::EXC_ITEM_IDENTITY, "Cannot find section " + section, "ConfigFile::getSettings");
+    return sec->second;
+}
+
+ConfigFile::SectionIterator ConfigFile::getSectionIterator()
+{
+    return SectionIterator(mSettingsPtr.begin(), mSettingsPtr.end());
+}
+
+ConfigFile::SettingsIterator ConfigFile::getSettingsIterator(const String& section)
+{
+    auto sec = mSettings.find(section);
+    if (sec == mSettings.end())
+        VESK_THROW(Exception::EXC_ITEM_IDENTITY, "Cannot find section " + section, "ConfigFile::getSettingsIterator");
+    return SettingsIterator(sec->second.begin(), sec->second.end());
+}
+
+} // namespace Vesk
