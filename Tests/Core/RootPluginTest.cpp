@@ -134,6 +134,7 @@ TEST_F(RootPlugins, DestructionStopsEachLibraryOnceAfterShutdown)
         Root root("", "", "");
         root.loadPlugin(path);
         mCapture->clear();
+        mLog->setLogDetail(DETAIL_VERBOSE);
         root.shutdown();
         root.shutdown();
     }

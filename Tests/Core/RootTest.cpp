@@ -119,6 +119,7 @@ TEST_F(RootFixture, SecondRootFailsAndLeavesTheFirstAlone)
 
 TEST_F(RootFixture, ShutdownTwiceThenDestroy)
 {
+    mLog->setLogDetail(DETAIL_VERBOSE);
     mRoot->shutdown();
     EXPECT_FALSE(mRoot->isInitialised());
     mRoot->shutdown();

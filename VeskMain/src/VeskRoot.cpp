@@ -189,7 +189,8 @@ void Root::destroyEverything() noexcept
 void Root::shutdown()
 {
     if (mIsShutDown) {
-        logRootMessage("Root::shutdown: already shut down");
+        // Hosts commonly shut down and then delete Root, whose destructor shuts down again.
+        logRootMessage("Root::shutdown: already shut down", MSG_TRIVIAL);
         return;
     }
     mIsShutDown = true;
