@@ -33,12 +33,12 @@ Pairs settingsOf(const ConfigFile& cfg, const std::string& section)
     return Pairs(map.begin(), map.end());
 }
 
+} // namespace
+
 class ConfigFileTest : public VeskTest::QuietLogFixture {
 protected:
     VeskTest::ScratchDir mDir{"vesk-config"};
 };
-
-} // namespace
 
 TEST_F(ConfigFileTest, TrimmedSectionsKeysAndValues)
 {

@@ -8,12 +8,10 @@
 
 using namespace Vesk;
 
-namespace {
 class DynLibTest : public VeskTest::QuietLogFixture {
 protected:
     VeskTest::ScratchDir mDir{"vesk-dynlib"};
 };
-} // namespace
 
 TEST_F(DynLibTest, SuffixRule)
 {

@@ -13,8 +13,6 @@
 
 using namespace Vesk;
 
-namespace {
-
 /// Records its calls into a shared journal; each event can run an action and return a chosen result.
 struct ScriptedListener : FrameListener {
     std::string name;
@@ -69,8 +67,6 @@ protected:
 };
 
 using Journal = std::vector<std::string>;
-
-} // namespace
 
 TEST_F(FrameLoop, ListenersChangingInsideEvents)
 {

@@ -5,9 +5,7 @@
 
 using namespace Vesk;
 
-namespace {
 class PlatformInfo : public VeskTest::QuietLogFixture { };
-} // namespace
 
 TEST_F(PlatformInfo, LogListsIdentityAndEveryFeature)
 {

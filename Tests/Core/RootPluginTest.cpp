@@ -17,8 +17,6 @@ using VeskTest::countMessages;
 using VeskTest::countMessagesStartingWith;
 using VeskTest::indexOfMessage;
 
-namespace {
-
 class RootPlugins : public VeskTest::QuietLogFixture {
 protected:
     std::string list(const std::string& relative, const std::string& text) { return mDir.write(relative, text); }
@@ -28,6 +26,8 @@ protected:
 
     VeskTest::ScratchDir mDir{"vesk-plugins"};
 };
+
+namespace {
 
 std::string canonicalPath(const std::string& path)
 {

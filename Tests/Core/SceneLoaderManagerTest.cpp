@@ -7,15 +7,14 @@
 
 using namespace Vesk;
 
-namespace {
 struct NullSceneLoader : SceneLoader {
     void load(const DataStreamPtr&, const String&, SceneNode*) override { }
 };
+
 class SceneLoaders : public VeskTest::QuietLogFixture {
 protected:
     NullSceneLoader mA, mB;
 };
-} // namespace
 
 TEST_F(SceneLoaders, RegisterFindAndUnregister)
 {
