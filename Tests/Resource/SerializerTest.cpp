@@ -465,6 +465,20 @@ TEST_F(SerializerTest, FlipEndianReversesEachElement)
     EXPECT_EQ(Bytes(data, data + 12), Bytes({3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10}));
     SerializerProbe::flipEndian(data, 8, 1);
     EXPECT_EQ(Bytes(data, data + 8), Bytes({8, 9, 4, 5, 6, 1, 2, 3}));
+
+    // Arrays long enough for the bulk path, with a remainder after it.
+    uint64 wide[5];
+    uint16 narrow[11];
+    for (int i = 0; i < 5; ++i)
+        wide[i] = 0x0102030405060708ull * static_cast<uint64>(i + 1);
+    for (int i = 0; i < 11; ++i)
+        narrow[i] = static_cast<uint16>(0x0102 * (i + 1));
+    SerializerProbe::flipEndian(wide, 8, 5);
+    SerializerProbe::flipEndian(narrow, 2, 11);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(wide[i], __builtin_bswap64(0x0102030405060708ull * static_cast<uint64>(i + 1))) << i;
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(narrow[i], __builtin_bswap16(static_cast<uint16>(0x0102 * (i + 1)))) << i;
 }
 
 } // namespace

@@ -7,6 +7,11 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VESK_SERIALIZER_SHUFFLE_KERNEL 1
+#endif
+
 namespace Vesk {
 
 namespace {
@@ -16,6 +21,95 @@ constexpr bool kMachineIsLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN_
 // Values that need converting or swapping go through a scratch block of this size on the stack, so that bulk
 // arrays (vertices, indices, key frames) cost no heap allocation whatever their length.
 constexpr size_t kScratchBytes = 4096;
+
+inline uint16 swapScalar(uint16 v)
+{
+    return __builtin_bswap16(v);
+}
+inline uint32 swapScalar(uint32 v)
+{
+    return __builtin_bswap32(v);
+}
+inline uint64 swapScalar(uint64 v)
+{
+    return __builtin_bswap64(v);
+}
+
+#ifdef VESK_SERIALIZER_SHUFFLE_KERNEL
+// Processors with byte shuffles (nearly all that run the engine) swap 16 bytes with one instruction, which
+// keeps swapped bulk reads close to the speed of a plain copy. Returns the bytes handled, a multiple of 16.
+__attribute__((target("ssse3"))) size_t swapWithShuffle(const uchar* src, uchar* dst, size_t bytes, size_t size)
+{
+    const __m128i mask = size == 2 ? _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14)
+        : size == 4                ? _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12)
+                                   : _mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+    size_t done = 0;
+    for (; done + 32 <= bytes; done += 32) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + done));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + done + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + done), _mm_shuffle_epi8(a, mask));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + done + 16), _mm_shuffle_epi8(b, mask));
+    }
+    for (; done + 16 <= bytes; done += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + done));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + done), _mm_shuffle_epi8(a, mask));
+    }
+    return done;
+}
+
+bool cpuHasByteShuffle()
+{
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
+
+// Elsewhere, and for what is left after the shuffles, one element at a time.
+template <typename Scalar> void swapElements(const uchar* src, uchar* dst, size_t count)
+{
+    size_t i = 0;
+#ifdef VESK_SERIALIZER_SHUFFLE_KERNEL
+    if (cpuHasByteShuffle()) {
+        const size_t done = swapWithShuffle(src, dst, count * sizeof(Scalar), sizeof(Scalar));
+        i = done / sizeof(Scalar);
+        src += done;
+        dst += done;
+    }
+#endif
+    for (; i < count; ++i, src += sizeof(Scalar), dst += sizeof(Scalar)) {
+        Scalar v;
+        memcpy(&v, src, sizeof(Scalar));
+        v = swapScalar(v);
+        memcpy(dst, &v, sizeof(Scalar));
+    }
+}
+
+// Reverses the bytes of `count` elements of `size` bytes from src into dst (which may be src).
+void swapCopy(const uchar* src, uchar* dst, size_t size, size_t count)
+{
+    switch (size) {
+    case 1:
+        if (dst != src)
+            memcpy(dst, src, count);
+        break;
+    case 2:
+        swapElements<uint16>(src, dst, count);
+        break;
+    case 4:
+        swapElements<uint32>(src, dst, count);
+        break;
+    case 8:
+        swapElements<uint64>(src, dst, count);
+        break;
+    default:
+        for (size_t i = 0; i < count; ++i, src += size, dst += size) {
+            if (dst != src)
+                memcpy(dst, src, size);
+            std::reverse(dst, dst + size);
+        }
+        break;
+    }
+}
 
 String hexId(uint16 id)
 {
@@ -136,13 +230,12 @@ void Serializer::writeSwapped(const void* pData, size_t size, size_t count, cons
         writeChecked(pData, size * count, source);
         return;
     }
-    alignas(8) uchar scratch[kScratchBytes];
+    alignas(16) uchar scratch[kScratchBytes];
     const size_t perBlock = kScratchBytes / size;
     const uchar* src = static_cast<const uchar*>(pData);
     while (count > 0) {
         const size_t n = std::min(count, perBlock);
-        memcpy(scratch, src, n * size);
-        flipEndian(scratch, size, n);
+        swapCopy(src, scratch, size, n);
         writeChecked(scratch, n * size, source);
         src += n * size;
         count -= n;
@@ -213,8 +306,22 @@ void Serializer::readChecked(const DataStreamPtr& stream, void* pDest, size_t by
 
 void Serializer::readSwapped(const DataStreamPtr& stream, void* pDest, size_t size, size_t count, const char* source)
 {
-    readChecked(stream, pDest, size * count, source);
-    flipFromLittleEndian(pDest, size, count);
+    if (!mFlipEndian) {
+        readChecked(stream, pDest, size * count, source);
+        return;
+    }
+    // Through a scratch block that stays in the first-level cache, swapped on the way to the destination, so
+    // that a large array is written once rather than read in and then swapped over a second time.
+    alignas(16) uchar scratch[kScratchBytes];
+    const size_t perBlock = kScratchBytes / size;
+    uchar* dst = static_cast<uchar*>(pDest);
+    while (count > 0) {
+        const size_t n = std::min(count, perBlock);
+        readChecked(stream, scratch, n * size, source);
+        swapCopy(scratch, dst, size, n);
+        dst += n * size;
+        count -= n;
+    }
 }
 
 void Serializer::readFloats(const DataStreamPtr& stream, float* pDest, size_t count)
@@ -291,37 +398,7 @@ void Serializer::flipFromLittleEndian(void* pData, size_t size, size_t count) co
 void Serializer::flipEndian(void* pData, size_t size, size_t count)
 {
     uchar* p = static_cast<uchar*>(pData);
-    // The common sizes are written so that the compiler can swap whole vectors of them at once.
-    switch (size) {
-    case 2:
-        for (size_t i = 0; i < count; ++i, p += 2) {
-            uint16 v;
-            memcpy(&v, p, 2);
-            v = __builtin_bswap16(v);
-            memcpy(p, &v, 2);
-        }
-        break;
-    case 4:
-        for (size_t i = 0; i < count; ++i, p += 4) {
-            uint32 v;
-            memcpy(&v, p, 4);
-            v = __builtin_bswap32(v);
-            memcpy(p, &v, 4);
-        }
-        break;
-    case 8:
-        for (size_t i = 0; i < count; ++i, p += 8) {
-            uint64 v;
-            memcpy(&v, p, 8);
-            v = __builtin_bswap64(v);
-            memcpy(p, &v, 8);
-        }
-        break;
-    default:
-        for (size_t i = 0; i < count; ++i, p += size)
-            std::reverse(p, p + size);
-        break;
-    }
+    swapCopy(p, p, size, count);
 }
 
 } // namespace Vesk
