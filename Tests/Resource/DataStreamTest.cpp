@@ -438,6 +438,19 @@ TEST(MemoryDataStream, CopiesWhatASourceOfKnownSizeReallyDelivers)
     EXPECT_EQ(copy.getAsString(), "0123456789");
 }
 
+#ifndef __SANITIZE_ADDRESS__
+// AddressSanitizer ends the process on an allocation it cannot satisfy instead of throwing, so this runs in
+// the builds without it.
+TEST(MemoryDataStream, AnAbsurdSourceSizeIsAnEngineError)
+{
+    VeskTest::ScratchDir dir("vesk-streams");
+    const std::string path = dir.write("huge.bin", "tiny");
+    FileStreamDataStream liar("huge.bin", new std::ifstream(path, std::ios::binary), size_t(1) << 60);
+    VeskTest::expectThrowWith<InternalErrorException>([&] { MemoryDataStream copy("copy", liar); },
+        "Cannot allocate 1152921504606846976 bytes for memory stream 'copy'", "MemoryDataStream::MemoryDataStream");
+}
+#endif
+
 TEST(MemoryDataStream, FreesAHostBlockOnCloseOnlyWhenAsked)
 {
     // Leaks and mismatched frees are the sanitizers' to find: the host block comes from new uchar[].
