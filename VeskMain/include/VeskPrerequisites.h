@@ -90,6 +90,8 @@ class Archive;
 class ArchiveFactory;
 class ArchiveManager;
 class DataStream;
+class FileHandleDataStream;
+class FileStreamDataStream;
 class FileSystemLayer;
 class ManualResourceLoader;
 class MemoryDataStream;
@@ -101,6 +103,7 @@ class ResourceLoadingListener;
 class ResourceManager;
 class ScriptLoader;
 class Serializer;
+class StdDataStream;
 struct FileInfo;
 
 // Geometry
