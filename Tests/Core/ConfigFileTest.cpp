@@ -1,5 +1,6 @@
 // The configuration file reader: comments, sections, separators, repeated keys, trimming and its errors.
 #include <VeskConfigFile.h>
+#include <VeskDataStream.h>
 #include <VeskException.h>
 
 #include "VeskTestSupport.h"
@@ -119,4 +120,16 @@ TEST_F(ConfigFileTest, ErrorTexts)
         [&] { cfg.getSettings("Nope"); }, "Cannot find section Nope", "ConfigFile::getSettings");
     VeskTest::expectThrowWith<ItemIdentityException>(
         [&] { cfg.getSettingsIterator("Nope"); }, "Cannot find section Nope", "ConfigFile::getSettingsIterator");
+}
+
+TEST_F(ConfigFileTest, FromAStream)
+{
+    // Read from the current position on; a last line without a line end counts.
+    std::string text = "skipped=1\r\n[S]\r\na = 1\r\nb=2";
+    DataStreamPtr stream(new MemoryDataStream("mem.cfg", &text[0], text.size(), false, true));
+    stream->skipLine();
+    ConfigFile cfg;
+    cfg.load(stream);
+    EXPECT_TRUE(settingsOf(cfg, "").empty());
+    EXPECT_EQ(settingsOf(cfg, "S"), (Pairs{{"a", "1"}, {"b", "2"}}));
 }

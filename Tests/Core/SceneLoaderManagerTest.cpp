@@ -1,4 +1,5 @@
 // Scene loader registration: names, shadowed extensions and their warnings.
+#include <VeskDataStream.h>
 #include <VeskException.h>
 #include <VeskSceneLoader.h>
 #include <VeskSceneLoaderManager.h>
@@ -8,7 +9,11 @@
 using namespace Vesk;
 
 struct NullSceneLoader : SceneLoader {
-    void load(const DataStreamPtr&, const String&, SceneNode*) override { }
+    void load(const DataStreamPtr& stream, const String& group, SceneNode*) override
+    {
+        loaded.push_back(stream->getName() + "|" + group);
+    }
+    std::vector<std::string> loaded;
 };
 
 class SceneLoaders : public VeskTest::QuietLogFixture {
@@ -53,4 +58,28 @@ TEST_F(SceneLoaders, ShadowedExtensionsAreWarnings)
     for (size_t i = 1; i < entries.size(); ++i)
         EXPECT_EQ(entries[i].level, MSG_WARNING) << i;
     EXPECT_EQ(manager._getSceneLoader("Beta"), &mB);
+}
+
+TEST_F(SceneLoaders, LoadPicksTheFirstLoaderByNameForTheExtension)
+{
+    SceneLoaderManager manager;
+    manager.registerSceneLoader("Beta", {"scene", "dat"}, &mB);
+    manager.registerSceneLoader("Alpha", {"scene"}, &mA);
+    char bytes[4] = "abc";
+    const auto streamNamed = [&](const std::string& name) {
+        return DataStreamPtr(new MemoryDataStream(name, bytes, 3, false, true));
+    };
+
+    manager.load(streamNamed("levels/one.SCENE"), "Group", nullptr);
+    manager.load(streamNamed("two.v1.dat"), "Other", nullptr);
+    EXPECT_EQ(mA.loaded, (std::vector<std::string>{"levels/one.SCENE|Group"}));
+    EXPECT_EQ(mB.loaded, (std::vector<std::string>{"two.v1.dat|Other"}));
+
+    VeskTest::expectThrowWith<InvalidParametersException>(
+        [&] { manager.load(streamNamed("noextension"), "G", nullptr); },
+        "could not get file extension from filename \"noextension\"", "SceneLoaderManager::load");
+    VeskTest::expectThrowWith<InvalidParametersException>([&] { manager.load(streamNamed("dot."), "G", nullptr); },
+        "could not get file extension from filename \"dot.\"", "SceneLoaderManager::load");
+    VeskTest::expectThrowWith<ItemIdentityException>([&] { manager.load(streamNamed("a.Mesh"), "G", nullptr); },
+        "no SceneLoader for extension \"mesh\" was found", "SceneLoaderManager::load");
 }

@@ -29,6 +29,8 @@ public:
     void load(const String& filename, const String& separators = "\t:=", bool trimWhitespace = true);
     /// Reads a plain file; throws FileNotFoundException when it cannot be opened.
     void loadDirect(const String& filename, const String& separators = "\t:=", bool trimWhitespace = true);
+    /// Reads the stream from its current position to its end.
+    void load(const DataStreamPtr& stream, const String& separators = "\t:=", bool trimWhitespace = true);
 
     /// The first value of `key` in `section`, or `defaultValue` when either is missing.
     String getSetting(const String& key, const String& section = "", const String& defaultValue = "") const;
@@ -45,7 +47,6 @@ public:
     void clear();
 
 private:
-    void beginLoad();
     void parseLine(const String& line, const String& separators, bool trimWhitespace);
 
     std::map<String, SettingsMultiMap> mSettings;

@@ -20,6 +20,11 @@ public:
     /// Unknown names are ignored.
     void unregisterSceneLoader(const String& name);
 
+    /// Hands the stream to the first loader (by name) that serves its extension: the lower-cased text after
+    /// the last "." of the stream's name. Throws InvalidParametersException when the name has no
+    /// extension and ItemIdentityException when no loader serves it.
+    void load(const DataStreamPtr& stream, const String& groupName, SceneNode* rootNode);
+
     /// The loader registered under `name`, or null.
     SceneLoader* _getSceneLoader(const String& name) const;
 

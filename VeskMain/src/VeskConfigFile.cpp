@@ -1,8 +1,10 @@
 #include "VeskConfigFile.h"
 
+#include "VeskDataStream.h"
 #include "VeskException.h"
 
 #include <fstream>
+#include <memory>
 
 namespace Vesk {
 
@@ -32,13 +34,6 @@ void ConfigFile::clear()
     mSettingsPtr.clear();
     mSettings.clear();
     mCurrentSection = nullptr;
-}
-
-void ConfigFile::beginLoad()
-{
-    clear();
-    mCurrentSection = &mSettings[String()];
-    mSettingsPtr[String()] = mCurrentSection;
 }
 
 void ConfigFile::parseLine(const String& line, const String& separators, bool trimWhitespace)
@@ -73,17 +68,21 @@ void ConfigFile::load(const String& filename, const String& separators, bool tri
 
 void ConfigFile::loadDirect(const String& filename, const String& separators, bool trimWhitespace)
 {
-    std::ifstream file(filename.c_str(), std::ios::in | std::ios::binary);
-    if (!file)
+    std::unique_ptr<std::ifstream> file(new std::ifstream(filename.c_str(), std::ios::in | std::ios::binary));
+    if (!file->is_open())
         VESK_THROW(Exception::EXC_FILE_NOT_FOUND, "'" + filename + "' file not found!", "ConfigFile::load");
+    DataStreamPtr stream(new FileStreamDataStream(filename, file.release(), true));
+    load(stream, separators, trimWhitespace);
+}
 
-    // TEMPORARY line reader until data streams land.
-    beginLoad();
-    String line;
-    while (std::getline(file, line)) {
-        trimConfigText(line);
-        parseLine(line, separators, trimWhitespace);
-    }
+void ConfigFile::load(const DataStreamPtr& stream, const String& separators, bool trimWhitespace)
+{
+    clear();
+    mCurrentSection = &mSettings[String()];
+    mSettingsPtr[String()] = mCurrentSection;
+
+    while (!stream->eof())
+        parseLine(stream->getLine(true), separators, trimWhitespace);
 }
 
 String ConfigFile::getSetting(const String& key, const String& section, const String& defaultValue) const

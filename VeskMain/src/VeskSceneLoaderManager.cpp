@@ -1,9 +1,12 @@
 #include "VeskSceneLoaderManager.h"
 
+#include "VeskDataStream.h"
 #include "VeskException.h"
 #include "VeskLogManager.h"
+#include "VeskSceneLoader.h"
 
 #include <algorithm>
+#include <cctype>
 
 VESK_DEFINE_SINGLETON(SceneLoaderManager)
 
@@ -14,6 +17,12 @@ void logSceneLoaderMessage(const String& text, LogMessageLevel level)
 {
     if (LogManager* lm = LogManager::getSingletonPtr())
         lm->logMessage(text, level);
+}
+// TEMPORARY until the string utilities land: StringUtil::toLowerCase.
+void lowerSceneFileExtension(String& s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
 } // namespace
 
@@ -54,6 +63,28 @@ void SceneLoaderManager::registerSceneLoader(const String& name, const StringVec
 void SceneLoaderManager::unregisterSceneLoader(const String& name)
 {
     mSceneLoaders.erase(name);
+}
+
+void SceneLoaderManager::load(const DataStreamPtr& stream, const String& groupName, SceneNode* rootNode)
+{
+    const String& filename = stream->getName();
+    const String::size_type dot = filename.find_last_of('.');
+    String ext = dot == String::npos ? String() : filename.substr(dot + 1);
+    lowerSceneFileExtension(ext);
+    if (ext.empty()) {
+        VESK_THROW(Exception::EXC_INVALID_PARAMETERS, "could not get file extension from filename \"" + filename + "\"",
+            "SceneLoaderManager::load");
+    }
+
+    for (const auto& entry : mSceneLoaders) {
+        const StringVector& served = entry.second.extensions;
+        if (std::find(served.begin(), served.end(), ext) != served.end()) {
+            entry.second.loader->load(stream, groupName, rootNode);
+            return;
+        }
+    }
+    VESK_THROW(Exception::EXC_ITEM_IDENTITY, "no SceneLoader for extension \"" + ext + "\" was found",
+        "SceneLoaderManager::load");
 }
 
 SceneLoader* SceneLoaderManager::_getSceneLoader(const String& name) const
