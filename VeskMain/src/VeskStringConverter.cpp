@@ -16,7 +16,7 @@
 
 namespace Vesk {
 
-namespace {
+namespace StringConverterDetail {
 
 // Numbers are written with std::to_chars and read with std::from_chars wherever these give exactly what a
 // "C"-locale text stream would: both are locale-free and neither allocates. Everything else (stream
@@ -197,39 +197,39 @@ template <typename T> T parseIntegerOr(const String& val, int base, T defaultVal
     return readInteger(val.data(), val.data() + val.size(), base, result) ? result : defaultValue;
 }
 
-} // namespace
+} // namespace StringConverterDetail
 
 String StringConverter::toString(
     float val, unsigned short precision, unsigned short width, char fill, std::ios::fmtflags flags)
 {
     // A stream writes a float as the double it converts to.
-    return formatReal(static_cast<double>(val), precision, width, fill, flags);
+    return StringConverterDetail::formatReal(static_cast<double>(val), precision, width, fill, flags);
 }
 
 String StringConverter::toString(
     double val, unsigned short precision, unsigned short width, char fill, std::ios::fmtflags flags)
 {
-    return formatReal(val, precision, width, fill, flags);
+    return StringConverterDetail::formatReal(val, precision, width, fill, flags);
 }
 
 String StringConverter::toString(int val, unsigned short width, char fill, std::ios::fmtflags flags)
 {
-    return formatInteger(val, width, fill, flags);
+    return StringConverterDetail::formatInteger(val, width, fill, flags);
 }
 
 String StringConverter::toString(unsigned int val, unsigned short width, char fill, std::ios::fmtflags flags)
 {
-    return formatInteger(val, width, fill, flags);
+    return StringConverterDetail::formatInteger(val, width, fill, flags);
 }
 
 String StringConverter::toString(long val, unsigned short width, char fill, std::ios::fmtflags flags)
 {
-    return formatInteger(val, width, fill, flags);
+    return StringConverterDetail::formatInteger(val, width, fill, flags);
 }
 
 String StringConverter::toString(unsigned long val, unsigned short width, char fill, std::ios::fmtflags flags)
 {
-    return formatInteger(val, width, fill, flags);
+    return StringConverterDetail::formatInteger(val, width, fill, flags);
 }
 
 String StringConverter::toString(bool val, bool yesNo)
@@ -287,32 +287,32 @@ const char* StringConverter::toStringPointer(
 Real StringConverter::parseReal(const String& val, Real defaultValue)
 {
     Real result;
-    return readReal(val.data(), val.data() + val.size(), result) ? result : defaultValue;
+    return StringConverterDetail::readReal(val.data(), val.data() + val.size(), result) ? result : defaultValue;
 }
 
 int StringConverter::parseInt(const String& val, int defaultValue)
 {
-    return parseIntegerOr(val, 0, defaultValue);
+    return StringConverterDetail::parseIntegerOr(val, 0, defaultValue);
 }
 
 unsigned int StringConverter::parseUnsignedInt(const String& val, unsigned int defaultValue)
 {
-    return parseIntegerOr(val, 0, defaultValue);
+    return StringConverterDetail::parseIntegerOr(val, 0, defaultValue);
 }
 
 long StringConverter::parseLong(const String& val, long defaultValue)
 {
-    return parseIntegerOr(val, 0, defaultValue);
+    return StringConverterDetail::parseIntegerOr(val, 0, defaultValue);
 }
 
 unsigned long StringConverter::parseUnsignedLong(const String& val, unsigned long defaultValue)
 {
-    return parseIntegerOr(val, 0, defaultValue);
+    return StringConverterDetail::parseIntegerOr(val, 0, defaultValue);
 }
 
 size_t StringConverter::parseSizeT(const String& val, size_t defaultValue)
 {
-    return parseIntegerOr(val, 10, defaultValue);
+    return StringConverterDetail::parseIntegerOr(val, 10, defaultValue);
 }
 
 bool StringConverter::parseBool(const String& val, bool defaultValue)
@@ -355,7 +355,7 @@ bool StringConverter::isNumber(const String& val)
 {
     Real ignored;
     const char* end = val.data() + val.size();
-    return readReal(val.data(), end, ignored) == end;
+    return StringConverterDetail::readReal(val.data(), end, ignored) == end;
 }
 
 } // namespace Vesk

@@ -4,7 +4,7 @@
 
 namespace Vesk {
 
-namespace {
+namespace StringInterfaceDetail {
 // Guards the registry's lookups, insertions and the filling step of createParamDictionary. Recursive,
 // because filling one class's dictionary may construct an object of another parameterised class.
 std::recursive_mutex& dictionaryRegistryMutex()
@@ -12,7 +12,7 @@ std::recursive_mutex& dictionaryRegistryMutex()
     static std::recursive_mutex mutex;
     return mutex;
 }
-} // namespace
+} // namespace StringInterfaceDetail
 
 ParamDictionaryMap StringInterface::msDictionary;
 
@@ -45,7 +45,7 @@ StringInterface::~StringInterface() = default;
 
 bool StringInterface::createParamDictionary(const String& className)
 {
-    std::lock_guard<std::recursive_mutex> lock(dictionaryRegistryMutex());
+    std::lock_guard<std::recursive_mutex> lock(StringInterfaceDetail::dictionaryRegistryMutex());
     const std::pair<ParamDictionaryMap::iterator, bool> entry = msDictionary.try_emplace(className);
     mParamDict = &entry.first->second;
     mParamDictName = className;
@@ -55,7 +55,7 @@ bool StringInterface::createParamDictionary(const String& className)
 bool StringInterface::createFilledParamDictionary(
     const String& className, void (*fill)(ParamDictionary&, void*), void* context)
 {
-    std::lock_guard<std::recursive_mutex> lock(dictionaryRegistryMutex());
+    std::lock_guard<std::recursive_mutex> lock(StringInterfaceDetail::dictionaryRegistryMutex());
     if (!createParamDictionary(className))
         return false;
     try {
@@ -115,7 +115,7 @@ void StringInterface::copyParametersTo(StringInterface* dest) const
 
 void StringInterface::cleanupDictionary()
 {
-    std::lock_guard<std::recursive_mutex> lock(dictionaryRegistryMutex());
+    std::lock_guard<std::recursive_mutex> lock(StringInterfaceDetail::dictionaryRegistryMutex());
     msDictionary.clear();
 }
 

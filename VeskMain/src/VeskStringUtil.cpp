@@ -7,7 +7,7 @@
 
 namespace Vesk {
 
-namespace {
+namespace StringUtilDetail {
 
 // The C library's case tables are indexed by unsigned char: a byte above 0x7F held in a signed char would
 // otherwise arrive as a negative index.
@@ -65,7 +65,7 @@ void splitInto(StringVector& ret, const String& str, const String& delims, unsig
     } while (start != String::npos);
 }
 
-} // namespace
+} // namespace StringUtilDetail
 
 const char* const StringUtil::WHITESPACE = " \t\r\n";
 const String StringUtil::BLANK;
@@ -82,7 +82,7 @@ StringVector StringUtil::split(const String& str, const String& delims, unsigned
 {
     StringVector ret;
     ret.reserve(maxSplits ? maxSplits + 1 : 10);
-    splitInto(ret, str, delims, maxSplits, preserveDelims);
+    StringUtilDetail::splitInto(ret, str, delims, maxSplits, preserveDelims);
     return ret;
 }
 
@@ -90,7 +90,7 @@ const StringVector& StringUtil::splitPtr(
     const String& str, const String& delims, unsigned int maxSplits, bool preserveDelims)
 {
     static StringVector shared;
-    splitInto(shared, str, delims, maxSplits, preserveDelims);
+    StringUtilDetail::splitInto(shared, str, delims, maxSplits, preserveDelims);
     return shared;
 }
 
@@ -135,22 +135,22 @@ StringVector StringUtil::tokenise(
 
 void StringUtil::toLowerCase(String& str)
 {
-    std::transform(str.begin(), str.end(), str.begin(), lowerByte);
+    std::transform(str.begin(), str.end(), str.begin(), StringUtilDetail::lowerByte);
 }
 
 void StringUtil::toUpperCase(String& str)
 {
-    std::transform(str.begin(), str.end(), str.begin(), upperByte);
+    std::transform(str.begin(), str.end(), str.begin(), StringUtilDetail::upperByte);
 }
 
 void StringUtil::toTitleCase(String& str)
 {
     if (str.empty())
         return;
-    str[0] = upperByte(str[0]);
+    str[0] = StringUtilDetail::upperByte(str[0]);
     for (size_t i = 1; i < str.size(); ++i) {
         if (str[i - 1] == ' ')
-            str[i] = upperByte(str[i]);
+            str[i] = StringUtilDetail::upperByte(str[i]);
     }
 }
 
@@ -158,14 +158,15 @@ bool StringUtil::startsWith(const String& str, const String& pattern, bool lower
 {
     if (pattern.empty() || str.size() < pattern.size())
         return false;
-    return equalRange(str.data(), pattern.data(), pattern.size(), lowerCase);
+    return StringUtilDetail::equalRange(str.data(), pattern.data(), pattern.size(), lowerCase);
 }
 
 bool StringUtil::endsWith(const String& str, const String& pattern, bool lowerCase)
 {
     if (pattern.empty() || str.size() < pattern.size())
         return false;
-    return equalRange(str.data() + (str.size() - pattern.size()), pattern.data(), pattern.size(), lowerCase);
+    return StringUtilDetail::equalRange(
+        str.data() + (str.size() - pattern.size()), pattern.data(), pattern.size(), lowerCase);
 }
 
 bool StringUtil::match(const String& str, const String& pattern, bool caseSensitive)
@@ -185,7 +186,9 @@ bool StringUtil::match(const String& str, const String& pattern, bool caseSensit
             starP = p++;
             starS = s;
         }
-        else if (p < m && (caseSensitive ? pattern[p] == str[s] : lowerByte(pattern[p]) == lowerByte(str[s]))) {
+        else if (p < m &&
+            (caseSensitive ? pattern[p] == str[s]
+                           : StringUtilDetail::lowerByte(pattern[p]) == StringUtilDetail::lowerByte(str[s]))) {
             ++p;
             ++s;
         }
@@ -244,16 +247,16 @@ String StringUtil::normalizeFilePath(const String& init, bool makeLowerCase)
     size_t metaPathArea = 0;
     size_t i = 0;
     while (i < n) {
-        if (isPathSeparator(init[i])) {
+        if (StringUtilDetail::isPathSeparator(init[i])) {
             ++i;
             continue;
         }
         if (init[i] == '.') {
-            if (i + 1 < n && isPathSeparator(init[i + 1])) {
+            if (i + 1 < n && StringUtilDetail::isPathSeparator(init[i + 1])) {
                 i += 2;
                 continue;
             }
-            if (i + 2 < n && init[i + 1] == '.' && isPathSeparator(init[i + 2])) {
+            if (i + 2 < n && init[i + 1] == '.' && StringUtilDetail::isPathSeparator(init[i + 2])) {
                 if (out.size() > metaPathArea) {
                     size_t end = out.size();
                     do {
@@ -269,8 +272,8 @@ String StringUtil::normalizeFilePath(const String& init, bool makeLowerCase)
         while (i < n) {
             char c = init[i++];
             if (makeLowerCase)
-                c = lowerByte(c);
-            if (isPathSeparator(c))
+                c = StringUtilDetail::lowerByte(c);
+            if (StringUtilDetail::isPathSeparator(c))
                 c = '/';
             out.push_back(c);
             if (c == '/')
@@ -316,13 +319,13 @@ void StringUtil::splitFullFilename(
     splitBaseFilename(fullName, outBasename, outExtension);
 }
 
-namespace {
+namespace StringUtilDetail {
 void logInvalidOption(const char* arg)
 {
     if (LogManager* lm = LogManager::getSingletonPtr())
         lm->logMessage("Invalid option " + String(arg), MSG_CRITICAL);
 }
-} // namespace
+} // namespace StringUtilDetail
 
 int findCommandLineOpts(
     int numargs, const char* const* argv, UnaryOptionList& unaryOptList, BinaryOptionList& binOptList)
@@ -350,7 +353,7 @@ int findCommandLineOpts(
             // Its value would be the terminating null of the argument vector.
         }
 
-        logInvalidOption(arg);
+        StringUtilDetail::logInvalidOption(arg);
     }
     return startIndex;
 }
