@@ -92,6 +92,8 @@ class Archive;
 class ArchiveFactory;
 class ArchiveManager;
 class DataStream;
+class FileHandleDataStream;
+class FileStreamDataStream;
 class FileSystemLayer;
 class ManualResourceLoader;
 class MemoryDataStream;
@@ -103,6 +105,7 @@ class ResourceLoadingListener;
 class ResourceManager;
 class ScriptLoader;
 class Serializer;
+class StdDataStream;
 struct FileInfo;
 
 // Geometry
