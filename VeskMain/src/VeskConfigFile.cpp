@@ -2,26 +2,12 @@
 
 #include "VeskDataStream.h"
 #include "VeskException.h"
+#include "VeskStringUtil.h"
 
 #include <fstream>
 #include <memory>
 
 namespace Vesk {
-
-namespace {
-// TEMPORARY until the string utilities land: the same blanks StringUtil::trim removes.
-void trimConfigText(String& s)
-{
-    static const char* const blanks = " \t\r\n";
-    const String::size_type last = s.find_last_not_of(blanks);
-    if (last == String::npos) {
-        s.clear();
-        return;
-    }
-    s.erase(last + 1);
-    s.erase(0, s.find_first_not_of(blanks));
-}
-} // namespace
 
 ConfigFile::ConfigFile() : mCurrentSection(nullptr)
 {
@@ -55,8 +41,8 @@ void ConfigFile::parseLine(const String& line, const String& separators, bool tr
     const String::size_type valueStart = line.find_first_not_of(separators, separator);
     String value = valueStart == String::npos ? String() : line.substr(valueStart);
     if (trimWhitespace) {
-        trimConfigText(key);
-        trimConfigText(value);
+        StringUtil::trim(key);
+        StringUtil::trim(value);
     }
     mCurrentSection->emplace(std::move(key), std::move(value));
 }

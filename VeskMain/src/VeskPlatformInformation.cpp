@@ -2,6 +2,7 @@
 
 #include "VeskLog.h"
 #include "VeskLogManager.h"
+#include "VeskStringUtil.h"
 
 #include <cstring>
 
@@ -21,91 +22,71 @@ struct CpuDescription {
 
 #ifdef VESK_PLATFORM_HAS_CPUID
 
-// Feature bits that <cpuid.h> does not name. Leaf 1, EDX:
-constexpr unsigned kCpuidFpu = 1u << 0;
-constexpr unsigned kCpuidTsc = 1u << 4;
-constexpr unsigned kCpuidHtt = 1u << 28;
-// Leaf 0x80000001, EDX (AMD):
-constexpr unsigned kCpuidMmxExt = 1u << 22;
-constexpr unsigned kCpuid3DNowExt = 1u << 30;
-constexpr unsigned kCpuid3DNow = 1u << 31;
-// Leaf 0x80000007, EDX:
-constexpr unsigned kCpuidInvariantTsc = 1u << 8;
+/// One feature bit of one register of one cpuid leaf.
+struct CpuidFeatureBit {
+    unsigned leaf;
+    int reg; // 0 EAX, 1 EBX, 2 ECX, 3 EDX
+    unsigned bit;
+    uint32 feature;
+};
 
-String trimmedCpuText(const char* text)
-{
-    String s(text);
-    const String::size_type first = s.find_first_not_of(' ');
-    if (first == String::npos)
-        return String();
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
+const CpuidFeatureBit kCpuidFeatureBits[] = {
+    {1, 3, 1u << 0, PlatformInformation::CPU_FEATURE_FPU},
+    {1, 3, 1u << 4, PlatformInformation::CPU_FEATURE_TSC},
+    {1, 3, 1u << 15, PlatformInformation::CPU_FEATURE_CMOV},
+    {1, 3, 1u << 23, PlatformInformation::CPU_FEATURE_MMX},
+    // SSE brought the integer MMX extensions with it.
+    {1, 3, 1u << 25, PlatformInformation::CPU_FEATURE_SSE | PlatformInformation::CPU_FEATURE_MMXEXT},
+    {1, 3, 1u << 26, PlatformInformation::CPU_FEATURE_SSE2},
+    {1, 2, 1u << 0, PlatformInformation::CPU_FEATURE_SSE3},
+    {1, 2, 1u << 19, PlatformInformation::CPU_FEATURE_SSE41},
+    {1, 2, 1u << 20, PlatformInformation::CPU_FEATURE_SSE42},
+    {0x80000001u, 3, 1u << 22, PlatformInformation::CPU_FEATURE_MMXEXT},
+    {0x80000001u, 3, 1u << 30, PlatformInformation::CPU_FEATURE_3DNOWEXT},
+    {0x80000001u, 3, 1u << 31, PlatformInformation::CPU_FEATURE_3DNOW},
+    {0x80000007u, 3, 1u << 8, PlatformInformation::CPU_FEATURE_INVARIANT_TSC},
+};
 
 CpuDescription detectCpu()
 {
     CpuDescription cpu;
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    unsigned regs[4] = {};
 
     const unsigned maxLeaf = __get_cpuid_max(0, nullptr);
+    const unsigned maxExtLeaf = __get_cpuid_max(0x80000000u, nullptr);
+    for (const CpuidFeatureBit& f : kCpuidFeatureBits) {
+        const unsigned highest = f.leaf >= 0x80000000u ? maxExtLeaf : maxLeaf;
+        if (highest < f.leaf)
+            continue;
+        __cpuid(f.leaf, regs[0], regs[1], regs[2], regs[3]);
+        if (regs[f.reg] & f.bit)
+            cpu.features |= f.feature;
+    }
+
     char vendor[13] = {};
     if (maxLeaf >= 1) {
-        __cpuid(0, eax, ebx, ecx, edx);
-        std::memcpy(vendor + 0, &ebx, 4);
-        std::memcpy(vendor + 4, &edx, 4);
-        std::memcpy(vendor + 8, &ecx, 4);
+        __cpuid(0, regs[0], regs[1], regs[2], regs[3]);
+        std::memcpy(vendor + 0, &regs[1], 4);
+        std::memcpy(vendor + 4, &regs[3], 4);
+        std::memcpy(vendor + 8, &regs[2], 4);
 
-        __cpuid(1, eax, ebx, ecx, edx);
-        const unsigned family = (eax >> 8) & 0xF;
-        const unsigned logicalPerPackage = (ebx >> 16) & 0xFF;
-        if (edx & kCpuidFpu)
-            cpu.features |= PlatformInformation::CPU_FEATURE_FPU;
-        if (edx & kCpuidTsc)
-            cpu.features |= PlatformInformation::CPU_FEATURE_TSC;
-        if (edx & bit_CMOV)
-            cpu.features |= PlatformInformation::CPU_FEATURE_CMOV;
-        if (edx & bit_MMX)
-            cpu.features |= PlatformInformation::CPU_FEATURE_MMX;
-        if (edx & bit_SSE) {
-            // SSE brought the integer MMX extensions with it.
-            cpu.features |= PlatformInformation::CPU_FEATURE_SSE | PlatformInformation::CPU_FEATURE_MMXEXT;
-        }
-        if (edx & bit_SSE2)
-            cpu.features |= PlatformInformation::CPU_FEATURE_SSE2;
-        if (ecx & bit_SSE3)
-            cpu.features |= PlatformInformation::CPU_FEATURE_SSE3;
-        if (ecx & bit_SSE4_1)
-            cpu.features |= PlatformInformation::CPU_FEATURE_SSE41;
-        if (ecx & bit_SSE4_2)
-            cpu.features |= PlatformInformation::CPU_FEATURE_SSE42;
+        __cpuid(1, regs[0], regs[1], regs[2], regs[3]);
         // Family 6 and the extended families are the "pro" generation and later.
-        if (family >= 6)
+        if (((regs[0] >> 8) & 0xF) >= 6)
             cpu.features |= PlatformInformation::CPU_FEATURE_PRO;
-        if ((edx & kCpuidHtt) && logicalPerPackage > 1)
+        // Hyper-threading: the flag, and more than one logical processor per package.
+        if ((regs[3] & (1u << 28)) && ((regs[1] >> 16) & 0xFF) > 1)
             cpu.features |= PlatformInformation::CPU_FEATURE_HTT;
     }
 
-    const unsigned maxExtLeaf = __get_cpuid_max(0x80000000u, nullptr);
-    if (maxExtLeaf >= 0x80000001u) {
-        __cpuid(0x80000001u, eax, ebx, ecx, edx);
-        if (edx & kCpuidMmxExt)
-            cpu.features |= PlatformInformation::CPU_FEATURE_MMXEXT;
-        if (edx & kCpuid3DNow)
-            cpu.features |= PlatformInformation::CPU_FEATURE_3DNOW;
-        if (edx & kCpuid3DNowExt)
-            cpu.features |= PlatformInformation::CPU_FEATURE_3DNOWEXT;
-    }
-    if (maxExtLeaf >= 0x80000007u) {
-        __cpuid(0x80000007u, eax, ebx, ecx, edx);
-        if (edx & kCpuidInvariantTsc)
-            cpu.features |= PlatformInformation::CPU_FEATURE_INVARIANT_TSC;
-    }
     if (maxExtLeaf >= 0x80000004u) {
         unsigned brand[12];
         for (unsigned i = 0; i < 3; ++i)
             __cpuid(0x80000002u + i, brand[i * 4 + 0], brand[i * 4 + 1], brand[i * 4 + 2], brand[i * 4 + 3]);
         char text[49] = {};
         std::memcpy(text, brand, 48);
-        cpu.identifier = trimmedCpuText(text);
+        cpu.identifier = text;
+        StringUtil::trim(cpu.identifier);
     }
     if (cpu.identifier.empty())
         cpu.identifier = vendor[0] ? String(vendor) : String("Unknown");

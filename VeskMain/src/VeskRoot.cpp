@@ -9,6 +9,8 @@
 #include "VeskMovableObjectFactory.h"
 #include "VeskPlugin.h"
 #include "VeskSceneLoaderManager.h"
+#include "VeskStringConverter.h"
+#include "VeskStringUtil.h"
 #include "VeskTimer.h"
 
 #include <algorithm>
@@ -25,8 +27,8 @@ constexpr uint32 kUserTypeMaskLimit = 0x04000000;
 
 String rootVersionString()
 {
-    return std::to_string(VESK_VERSION_MAJOR) + "." + std::to_string(VESK_VERSION_MINOR) + "." +
-        std::to_string(VESK_VERSION_PATCH) + VESK_VERSION_SUFFIX + " (" + VESK_VERSION_NAME + ")";
+    return StringConverter::toString(VESK_VERSION_MAJOR) + "." + StringConverter::toString(VESK_VERSION_MINOR) + "." +
+        StringConverter::toString(VESK_VERSION_PATCH) + VESK_VERSION_SUFFIX + " (" + VESK_VERSION_NAME + ")";
 }
 
 void logRootMessage(const String& text, LogMessageLevel level = MSG_NORMAL)
@@ -40,28 +42,6 @@ void logRootFailure(const char* where, const std::exception& e)
 {
     if (!dynamic_cast<const Exception*>(&e))
         logRootMessage(String(where) + ": " + e.what(), MSG_CRITICAL);
-}
-
-// TEMPORARY until the string utilities land: the folder part of a path, ending in "/" when present.
-String pluginFileFolder(const String& path)
-{
-    String standard = path;
-    std::replace(standard.begin(), standard.end(), '\\', '/');
-    const String::size_type slash = standard.find_last_of('/');
-    return slash == String::npos ? String() : standard.substr(0, slash + 1);
-}
-
-// TEMPORARY until the string utilities land.
-void trimPluginFolder(String& s)
-{
-    static const char* const blanks = " \t\r\n";
-    const String::size_type last = s.find_last_not_of(blanks);
-    if (last == String::npos) {
-        s.clear();
-        return;
-    }
-    s.erase(last + 1);
-    s.erase(0, s.find_first_not_of(blanks));
 }
 
 } // namespace
@@ -227,13 +207,16 @@ void Root::loadPlugins(const String& pluginsfile)
     }
 
     String pluginDir = cfg.getSetting("PluginFolder");
-    trimPluginFolder(pluginDir);
+    StringUtil::trim(pluginDir);
     const StringVector pluginList = cfg.getMultiSetting("Plugin");
 
     // A folder relative to "." (or no folder) means the folder of the plug-in list itself, so a list
     // works wherever the host is started from. Bundle paths need no resolving on this platform.
-    if (pluginDir.empty() || pluginDir[0] == '.')
-        pluginDir = pluginFileFolder(pluginsfile) + pluginDir;
+    if (pluginDir.empty() || pluginDir[0] == '.') {
+        String baseName, listFolder;
+        StringUtil::splitFilename(pluginsfile, baseName, listFolder);
+        pluginDir = listFolder + pluginDir;
+    }
     if (!pluginDir.empty() && pluginDir.back() != '/' && pluginDir.back() != '\\')
         pluginDir += '/';
 

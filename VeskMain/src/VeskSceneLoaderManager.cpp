@@ -4,9 +4,10 @@
 #include "VeskException.h"
 #include "VeskLogManager.h"
 #include "VeskSceneLoader.h"
+#include "VeskStringConverter.h"
+#include "VeskStringUtil.h"
 
 #include <algorithm>
-#include <cctype>
 
 VESK_DEFINE_SINGLETON(SceneLoaderManager)
 
@@ -17,12 +18,6 @@ void logSceneLoaderMessage(const String& text, LogMessageLevel level)
 {
     if (LogManager* lm = LogManager::getSingletonPtr())
         lm->logMessage(text, level);
-}
-// TEMPORARY until the string utilities land: StringUtil::toLowerCase.
-void lowerSceneFileExtension(String& s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
 } // namespace
 
@@ -53,8 +48,8 @@ void SceneLoaderManager::registerSceneLoader(const String& name, const StringVec
         }
     }
     if (shadowed) {
-        logSceneLoaderMessage("registering with " + std::to_string(shadowed) + " shadowed extension(s) out of " +
-                std::to_string(extensions.size()),
+        logSceneLoaderMessage("registering with " + StringConverter::toString(shadowed) +
+                " shadowed extension(s) out of " + StringConverter::toString(extensions.size()),
             MSG_WARNING);
     }
     mSceneLoaders[name] = Entry{extensions, loader};
@@ -70,7 +65,7 @@ void SceneLoaderManager::load(const DataStreamPtr& stream, const String& groupNa
     const String& filename = stream->getName();
     const String::size_type dot = filename.find_last_of('.');
     String ext = dot == String::npos ? String() : filename.substr(dot + 1);
-    lowerSceneFileExtension(ext);
+    StringUtil::toLowerCase(ext);
     if (ext.empty()) {
         VESK_THROW(Exception::EXC_INVALID_PARAMETERS, "could not get file extension from filename \"" + filename + "\"",
             "SceneLoaderManager::load");
