@@ -40,6 +40,17 @@ std::vector<Tri> triangleSoup(size_t count, uint32 vertices, unsigned seed)
     return tris;
 }
 
+/// `count` triangles around vertex 0, in shuffled order: one vertex shared by all of them.
+std::vector<Tri> shuffledFan(uint32 count, unsigned seed)
+{
+    std::vector<Tri> tris;
+    for (uint32 i = 1; i <= count; ++i)
+        tris.push_back({0, i, i + 1});
+    std::mt19937 rng(seed);
+    std::shuffle(tris.begin(), tris.end(), rng);
+    return tris;
+}
+
 /// The chaining written out the obvious quadratic way, as the order to match.
 std::vector<Tri> greedyChainingReference(const std::vector<Tri>& tris)
 {
@@ -137,6 +148,7 @@ TEST_F(IndexDataTest, OptimiserGivesTheGreedyChainingOrder)
         {"shuffled grid", shuffledGrid(17, 11, 5)},
         {"soup with duplicates and degenerates", triangleSoup(600, 40, 9)},
         {"sparse soup", triangleSoup(300, 5000, 2)},
+        {"fan around one vertex", shuffledFan(1500, 4)},
         {"one triangle", {{0, 1, 2}}},
     };
     for (const Case& c : cases) {
@@ -148,6 +160,17 @@ TEST_F(IndexDataTest, OptimiserGivesTheGreedyChainingOrder)
             EXPECT_EQ(trianglesAt(readAll(*data->indexBuf), 0, c.tris.size()), expected);
         }
     }
+}
+
+TEST_F(IndexDataTest, OptimiserHandlesFarApartVertexNumbers)
+{
+    std::vector<Tri> tris = shuffledGrid(9, 7, 8);
+    for (Tri& t : tris)
+        for (uint32& v : t)
+            v = 4000000000u - v * 50000u;
+    auto data = makeIndexData(tris, HardwareIndexBuffer::INDEX_32BIT);
+    data->optimiseVertexCacheTriList();
+    EXPECT_EQ(trianglesAt(readAll(*data->indexBuf), 0, tris.size()), greedyChainingReference(tris));
 }
 
 TEST_F(IndexDataTest, OptimiserReordersOnlyTheWholeTrianglesOfTheDrawnRange)

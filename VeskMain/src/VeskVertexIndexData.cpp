@@ -478,48 +478,75 @@ namespace {
 
 // The order in which greedy edge-chaining visits the triangles: start from the lowest unvisited triangle and
 // keep moving to the lowest unvisited triangle that shares an edge (with opposite winding) with the current
-// one. The neighbour search uses the directed edges sorted by (edge, triangle), with a cursor per edge that
-// skips triangles already visited, so finding a neighbour costs a binary search instead of a scan.
-std::vector<uint32> edgeChainingOrder(const std::vector<uint32>& tris)
+// one.
+//
+// The directed edges are bucketed by their first vertex (a counting sort, so each bucket lists its triangles in
+// order), and each bucket is sorted by second vertex. The triangles holding one directed edge then form a run in
+// triangle order, found by a binary search inside a bucket, and a cursor per run skips the triangles already
+// visited. Each step costs a few reads instead of a scan over the remaining triangles, and a vertex shared by
+// very many triangles costs no more than a sort.
+std::vector<uint32> edgeChainingOrder(std::vector<uint32> tris)
 {
     const size_t numTris = tris.size() / 3;
+    const size_t numEdges = numTris * 3;
     const uint32 none = std::numeric_limits<uint32>::max();
 
-    struct DirectedEdge {
-        uint64 key;
-        uint32 tri;
-        bool operator<(const DirectedEdge& rhs) const { return key != rhs.key ? key < rhs.key : tri < rhs.tri; }
-    };
-    auto edgeKey = [](uint32 from, uint32 to) { return (static_cast<uint64>(from) << 32) | to; };
-
-    std::vector<DirectedEdge> edges;
-    edges.reserve(numTris * 3);
-    for (size_t t = 0; t < numTris; ++t) {
-        const uint32 a = tris[t * 3], b = tris[t * 3 + 1], c = tris[t * 3 + 2];
-        const uint32 tri = static_cast<uint32>(t);
-        edges.push_back(DirectedEdge{edgeKey(a, b), tri});
-        edges.push_back(DirectedEdge{edgeKey(b, c), tri});
-        edges.push_back(DirectedEdge{edgeKey(c, a), tri});
+    // Vertex numbers index the buckets; far-apart numbers in a 32-bit buffer are renumbered densely first.
+    const uint32 maxIndex = tris.empty() ? 0 : *std::max_element(tris.begin(), tris.end());
+    size_t numVertices = static_cast<size_t>(maxIndex) + 1;
+    if (numVertices > numEdges * 2 + 1024) {
+        std::vector<uint32> used(tris);
+        std::sort(used.begin(), used.end());
+        used.erase(std::unique(used.begin(), used.end()), used.end());
+        for (uint32& v : tris)
+            v = static_cast<uint32>(std::lower_bound(used.begin(), used.end(), v) - used.begin());
+        numVertices = used.size();
     }
-    std::sort(edges.begin(), edges.end());
 
-    std::vector<uint32> cursor(edges.size());
-    for (size_t i = 0; i < cursor.size(); ++i)
+    struct BucketEdge {
+        uint32 to;
+        uint32 tri;
+        bool operator<(const BucketEdge& rhs) const { return to != rhs.to ? to < rhs.to : tri < rhs.tri; }
+    };
+    std::vector<uint32> bucketStart(numVertices + 1, 0);
+    for (size_t i = 0; i < numEdges; ++i)
+        ++bucketStart[tris[i] + 1];
+    for (size_t v = 0; v < numVertices; ++v)
+        bucketStart[v + 1] += bucketStart[v];
+    std::vector<BucketEdge> edges(numEdges);
+    {
+        std::vector<uint32> fill(bucketStart.begin(), bucketStart.end() - 1);
+        for (size_t t = 0; t < numTris; ++t) {
+            for (size_t e = 0; e < 3; ++e) {
+                const uint32 from = tris[t * 3 + e], to = tris[t * 3 + (e + 1) % 3];
+                edges[fill[from]++] = BucketEdge{to, static_cast<uint32>(t)};
+            }
+        }
+    }
+    for (size_t v = 0; v < numVertices; ++v) {
+        if (bucketStart[v + 1] - bucketStart[v] > 1)
+            std::sort(edges.begin() + bucketStart[v], edges.begin() + bucketStart[v + 1]);
+    }
+
+    std::vector<uint32> cursor(numEdges);
+    for (size_t i = 0; i < numEdges; ++i)
         cursor[i] = static_cast<uint32>(i);
     std::vector<unsigned char> visited(numTris, 0);
 
     // The lowest unvisited triangle holding the directed edge from -> to.
     auto lowestWithEdge = [&](uint32 from, uint32 to) -> uint32 {
-        const uint64 key = edgeKey(from, to);
-        auto first = std::lower_bound(edges.begin(), edges.end(), DirectedEdge{key, 0});
-        if (first == edges.end() || first->key != key)
+        const auto first = edges.begin() + bucketStart[from];
+        const auto last = edges.begin() + bucketStart[from + 1];
+        const auto run = std::lower_bound(first, last, BucketEdge{to, 0});
+        if (run == last || run->to != to)
             return none;
-        const size_t group = static_cast<size_t>(first - edges.begin());
-        size_t at = cursor[group];
-        while (at < edges.size() && edges[at].key == key && visited[edges[at].tri])
+        const size_t runStart = static_cast<size_t>(run - edges.begin());
+        const size_t runEnd = static_cast<size_t>(last - edges.begin());
+        size_t at = cursor[runStart];
+        while (at < runEnd && edges[at].to == to && visited[edges[at].tri])
             ++at;
-        cursor[group] = static_cast<uint32>(at);
-        return (at < edges.size() && edges[at].key == key) ? edges[at].tri : none;
+        cursor[runStart] = static_cast<uint32>(at);
+        return (at < runEnd && edges[at].to == to) ? edges[at].tri : none;
     };
 
     std::vector<uint32> order;
@@ -536,8 +563,7 @@ std::vector<uint32> edgeChainingOrder(const std::vector<uint32>& tris)
         visited[current] = 1;
 
         const uint32 a = tris[current * 3], b = tris[current * 3 + 1], c = tris[current * 3 + 2];
-        const uint32 next = std::min({lowestWithEdge(b, a), lowestWithEdge(c, b), lowestWithEdge(a, c)});
-        current = next;
+        current = std::min({lowestWithEdge(b, a), lowestWithEdge(c, b), lowestWithEdge(a, c)});
     }
     return order;
 }
