@@ -75,10 +75,9 @@ void BM_Memcpy(benchmark::State& state)
 }
 BENCHMARK(BM_Memcpy)->Arg(64 << 10)->Arg(1 << 20)->Arg(16 << 20);
 
-void BM_ShadowedDiscardWriteUnlock(benchmark::State& state)
+template <typename Buffer> void discardWriteUnlock(benchmark::State& state, Buffer& buf)
 {
-    const size_t size = static_cast<size_t>(state.range(0));
-    MemoryGpuVertexBuffer buf(nullptr, 32, size / 32, HardwareBuffer::BUF_DYNAMIC_WRITE_ONLY_DISCARDABLE, true);
+    const size_t size = buf.getSizeInBytes();
     std::vector<unsigned char> src(size, 1);
     for (auto _ : state) {
         void* p = buf.lock(HardwareBuffer::LOCK_DISCARD);
@@ -88,20 +87,20 @@ void BM_ShadowedDiscardWriteUnlock(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
 }
+
+void BM_ShadowedDiscardWriteUnlock(benchmark::State& state)
+{
+    MemoryGpuVertexBuffer buf(nullptr, 32, static_cast<size_t>(state.range(0)) / 32,
+        HardwareBuffer::BUF_DYNAMIC_WRITE_ONLY_DISCARDABLE, true);
+    discardWriteUnlock(state, buf);
+}
 BENCHMARK(BM_ShadowedDiscardWriteUnlock)->Arg(64 << 10)->Arg(1 << 20)->Arg(16 << 20);
 
 void BM_SystemMemoryDiscardWriteUnlock(benchmark::State& state)
 {
-    const size_t size = static_cast<size_t>(state.range(0));
-    DefaultHardwareVertexBuffer buf(32, size / 32, HardwareBuffer::BUF_DYNAMIC_WRITE_ONLY_DISCARDABLE);
-    std::vector<unsigned char> src(size, 1);
-    for (auto _ : state) {
-        void* p = buf.lock(HardwareBuffer::LOCK_DISCARD);
-        std::memcpy(p, src.data(), size);
-        buf.unlock();
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
+    DefaultHardwareVertexBuffer buf(
+        32, static_cast<size_t>(state.range(0)) / 32, HardwareBuffer::BUF_DYNAMIC_WRITE_ONLY_DISCARDABLE);
+    discardWriteUnlock(state, buf);
 }
 BENCHMARK(BM_SystemMemoryDiscardWriteUnlock)->Arg(64 << 10)->Arg(1 << 20)->Arg(16 << 20);
 

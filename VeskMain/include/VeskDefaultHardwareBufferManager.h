@@ -10,10 +10,12 @@
 namespace Vesk {
 
 /// The behaviour shared by the system-memory buffers, on top of one of the buffer kinds: the bytes live in one
-/// block (allocated by the derived class), every access is checked against the buffer's size, lock options
-/// are irrelevant and there is nothing to sync.
+/// zeroed, aligned block, every access is checked against the buffer's size, lock options are irrelevant and
+/// there is nothing to sync.
 template <class BufferKind> class SystemMemoryBuffer : public BufferKind {
 public:
+    ~SystemMemoryBuffer() override { HardwareBuffer::freeSystemMemory(mData); }
+
     using HardwareBuffer::lock;
     void* lock(size_t offset, size_t length, HardwareBuffer::LockOptions) override
     {
@@ -31,12 +33,15 @@ public:
 
 protected:
     template <typename... Args> explicit SystemMemoryBuffer(Args&&... args)
-        : BufferKind(std::forward<Args>(args)...) { }
+        : BufferKind(std::forward<Args>(args)...), mData(HardwareBuffer::allocateSystemMemory(this->mSizeInBytes))
+    {
+        this->mSystemMemory = true;
+    }
     // Reached only from the owner of a shadow, with a range its own lock has checked.
     void* lockImpl(size_t offset, size_t, HardwareBuffer::LockOptions) override { return mData + offset; }
     void unlockImpl() override { }
 
-    unsigned char* mData = nullptr;
+    unsigned char* mData;
 };
 
 // System-memory buffers: the shadows of GPU buffers, data only the CPU processes (edge lists, shadow volumes,

@@ -107,7 +107,9 @@ protected:
     static size_t checkedBufferSize(size_t elementSize, size_t count, const char* source);
 
     // Behaviour shared by the buffers that live in one system-memory block: the range is checked, the lock
-    // options are irrelevant and nothing needs syncing.
+    // options are irrelevant and nothing needs syncing. Blocks are aligned for SIMD reads and start zeroed.
+    static unsigned char* allocateSystemMemory(size_t size);
+    static void freeSystemMemory(unsigned char* block);
     void* lockSystemMemory(unsigned char* data, size_t offset, size_t length);
     void readSystemMemory(const unsigned char* data, size_t offset, size_t length, void* dest) const;
     void writeSystemMemory(unsigned char* data, size_t offset, size_t length, const void* source) const;

@@ -1,29 +1,12 @@
 #include "VeskDefaultHardwareBufferManager.h"
 
-#include "VeskAlignedAllocator.h"
 #include "VeskException.h"
-
-#include <cstring>
-#include <new>
 
 namespace Vesk {
 
-namespace {
-// Vertex and constant data is read by SIMD code, so it gets the engine's aligned blocks. Blocks start zeroed:
-// a shadow is copied to the GPU by ranges, and bytes nobody wrote should not carry old heap contents there.
-unsigned char* allocateAlignedBlock(size_t size)
-{
-    void* block = AlignedMemory::allocate(size);
-    if (!block)
-        throw std::bad_alloc();
-    std::memset(block, 0, size);
-    return static_cast<unsigned char*>(block);
-}
-} // namespace
-
 DefaultHardwareVertexBuffer::DefaultHardwareVertexBuffer(
     size_t vertexSize, size_t numVertices, HardwareBuffer::Usage usage)
-    : DefaultHardwareVertexBuffer(nullptr, vertexSize, numVertices, usage)
+    : SystemMemoryBuffer(nullptr, vertexSize, numVertices, usage, true, false)
 {
 }
 
@@ -31,51 +14,31 @@ DefaultHardwareVertexBuffer::DefaultHardwareVertexBuffer(
     HardwareBufferManagerBase* mgr, size_t vertexSize, size_t numVertices, HardwareBuffer::Usage usage)
     : SystemMemoryBuffer(mgr, vertexSize, numVertices, usage, true, false)
 {
-    mData = allocateAlignedBlock(mSizeInBytes);
-}
-
-DefaultHardwareVertexBuffer::~DefaultHardwareVertexBuffer()
-{
-    AlignedMemory::deallocate(mData);
 }
 
 DefaultHardwareIndexBuffer::DefaultHardwareIndexBuffer(
     IndexType idxType, size_t numIndexes, HardwareBuffer::Usage usage, HardwareBufferManagerBase* mgr)
     : SystemMemoryBuffer(mgr, idxType, numIndexes, usage, true, false)
 {
-    mData = new unsigned char[mSizeInBytes]();
-}
-
-DefaultHardwareIndexBuffer::~DefaultHardwareIndexBuffer()
-{
-    delete[] mData;
 }
 
 DefaultHardwareUniformBuffer::DefaultHardwareUniformBuffer(HardwareBufferManagerBase* mgr, size_t sizeBytes,
     HardwareBuffer::Usage usage, bool useShadowBuffer, const String& name)
     : SystemMemoryBuffer(mgr, sizeBytes, usage, useShadowBuffer, name)
 {
-    mSystemMemory = true;
-    mData = allocateAlignedBlock(mSizeInBytes);
-}
-
-DefaultHardwareUniformBuffer::~DefaultHardwareUniformBuffer()
-{
-    AlignedMemory::deallocate(mData);
 }
 
 DefaultHardwareCounterBuffer::DefaultHardwareCounterBuffer(HardwareBufferManagerBase* mgr, size_t sizeBytes,
     HardwareBuffer::Usage usage, bool useShadowBuffer, const String& name)
     : SystemMemoryBuffer(mgr, sizeBytes, usage, useShadowBuffer, name)
 {
-    mSystemMemory = true;
-    mData = allocateAlignedBlock(mSizeInBytes);
 }
 
-DefaultHardwareCounterBuffer::~DefaultHardwareCounterBuffer()
-{
-    AlignedMemory::deallocate(mData);
-}
+// The destructors anchor the classes' vtables in the engine library.
+DefaultHardwareVertexBuffer::~DefaultHardwareVertexBuffer() = default;
+DefaultHardwareIndexBuffer::~DefaultHardwareIndexBuffer() = default;
+DefaultHardwareUniformBuffer::~DefaultHardwareUniformBuffer() = default;
+DefaultHardwareCounterBuffer::~DefaultHardwareCounterBuffer() = default;
 
 // ---------------------------------------------------------------------------------------------------------------
 

@@ -1,10 +1,12 @@
 #include "VeskHardwareBuffer.h"
 
+#include "VeskAlignedAllocator.h"
 #include "VeskException.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace Vesk {
 
@@ -127,6 +129,21 @@ void HardwareBuffer::suppressHardwareUpdate(bool suppress)
     mSuppressHardwareUpdate = suppress;
     if (!suppress)
         _updateFromShadow();
+}
+
+unsigned char* HardwareBuffer::allocateSystemMemory(size_t size)
+{
+    void* block = AlignedMemory::allocate(size);
+    if (!block)
+        throw std::bad_alloc();
+    // A shadow is copied to the GPU by ranges: bytes nobody wrote must not carry old heap contents there.
+    std::memset(block, 0, size);
+    return static_cast<unsigned char*>(block);
+}
+
+void HardwareBuffer::freeSystemMemory(unsigned char* block)
+{
+    AlignedMemory::deallocate(block);
 }
 
 void* HardwareBuffer::lockSystemMemory(unsigned char* data, size_t offset, size_t length)
