@@ -111,6 +111,27 @@ TEST_P(BufferPoolTest, ManualLicencesReturnOnlyWhenReleased)
     EXPECT_EQ(mMgr->_getFreeTempVertexBufferCount(), 1u);
 }
 
+// A licensee that drops its copy when told, while the caller returns that very member.
+class DroppingLicensee : public HardwareBufferLicensee {
+public:
+    void licenseExpired(HardwareBuffer*) override { held.reset(); }
+    HardwareVertexBufferSharedPtr held;
+};
+
+TEST_P(BufferPoolTest, ReturningTheLicenseesOwnReferencePoolsTheCopy)
+{
+    DroppingLicensee licensee;
+    auto source = makeSource();
+    licensee.held = mMgr->allocateVertexBufferCopy(source, HardwareBufferManagerBase::LICENCE_MANUAL, &licensee);
+    HardwareVertexBuffer* lent = licensee.held.get();
+    mMgr->releaseVertexBufferCopy(licensee.held);
+    EXPECT_FALSE(licensee.held);
+    EXPECT_EQ(mMgr->_getFreeTempVertexBufferCount(), 1u);
+    auto again = mMgr->allocateVertexBufferCopy(source, HardwareBufferManagerBase::LICENCE_MANUAL, &licensee);
+    ASSERT_TRUE(again) << "the pool must hold the copy, not the emptied reference";
+    EXPECT_EQ(again.get(), lent);
+}
+
 TEST_P(BufferPoolTest, CopyDataFillsTheCopy)
 {
     auto source = makeSource(4);
@@ -320,6 +341,31 @@ INSTANTIATE_TEST_SUITE_P(Managers, BufferPoolTest, ::testing::Values(ManagerKind
     });
 
 class BufferManagerTest : public VeskTest::QuietLogFixture { };
+
+TEST_F(BufferManagerTest, BoundBlendCopiesUploadOnceWhenUploadsAreSuppressed)
+{
+    VeskTest::FakeGpuBufferManager mgr;
+    VertexData data(&mgr);
+    data.vertexLayout->addElement(0, 0, VET_FLOAT3, SEM_POSITION);
+    data.bufferBinding->setBinding(0, mgr.createVertexBuffer(12, 4, HardwareBuffer::BUF_STATIC_WRITE_ONLY));
+    VertexData target(&mgr);
+    TempBlendedBufferInfo info;
+    info.extractFrom(&data);
+    info.checkoutTempCopies(true, false);
+    info.bindTempCopies(&target, true);
+
+    auto* copy = static_cast<VeskTest::FakeGpuVertexBuffer*>(target.bufferBinding->getBuffer(0).get());
+    ASSERT_TRUE(copy->hasShadowBuffer());
+    EXPECT_EQ(copy->getUsage(), HardwareBuffer::BUF_DYNAMIC_WRITE_ONLY_DISCARDABLE);
+    for (size_t pass = 0; pass < 2; ++pass) {
+        std::memset(copy->lock(pass * 24, 24, HardwareBuffer::LOCK_NORMAL), 0x5A, 24);
+        copy->unlock();
+    }
+    EXPECT_TRUE(copy->locks.empty());
+    copy->suppressHardwareUpdate(false);
+    EXPECT_EQ(copy->locks, (std::vector<VeskTest::RecordedLock>{{0, 48, HardwareBuffer::LOCK_DISCARD}}));
+    EXPECT_EQ(copy->gpu, std::vector<unsigned char>(48, 0x5A));
+}
 
 TEST_F(BufferManagerTest, BuffersThatOutliveTheirManagerAreDetached)
 {
