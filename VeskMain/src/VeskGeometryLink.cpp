@@ -16,9 +16,10 @@ HardwareBufferManagerBase* managerOrGlobal(HardwareBufferManagerBase* mgr, const
     return global;
 }
 
-// The engine has no Root or render system yet, so there is never a current render system: every question
-// gets the answer for running without one. These three are where Root::getSingletonPtr() and
-// Root::getRenderSystem() (its packed colour type and its capabilities) are to be asked.
+// The render system's interface is not part of the library yet, so nothing can be asked of Root's current
+// render system: every question gets the answer for running without one. Once RenderSystem exists, these three
+// ask Root::getSingletonPtr()->getRenderSystem() (when both exist) for its packed colour type and its
+// "vertex_program" and vertex-instance-data capabilities.
 
 bool renderSystemPackedColourType(VertexElementType&)
 {
