@@ -1,5 +1,6 @@
 #include "GeometryTestSupport.h"
 
+#include <VeskColourValue.h>
 #include <VeskException.h>
 
 using namespace Vesk;
@@ -76,6 +77,18 @@ TEST(VertexElementTypes, MultiplyTypeCount)
         expectThrowWith<InvalidParametersException>(
             [&] { VertexElement::multiplyTypeCount(bad, 2); }, "Invalid base type", "VertexElement::multiplyTypeCount");
     }
+}
+
+TEST(VertexElementTypes, ConvertColourValuePacksInTheElementsOrder)
+{
+    const ColourValue red(1, 0, 0, 1);
+    EXPECT_EQ(VertexElement::convertColourValue(red, VET_COLOUR_ARGB), 0xFFFF0000u);
+    EXPECT_EQ(VertexElement::convertColourValue(red, VET_COLOUR_ABGR), 0xFF0000FFu);
+    EXPECT_EQ(VertexElement::convertColourValue(red, VET_COLOUR), 0xFFFF0000u) << "anything but ABGR packs as ARGB";
+    const ColourValue mixed(0.2f, 0.4f, 0.6f, 0.8f);
+    uint32 packed = VertexElement::convertColourValue(mixed, VET_COLOUR_ARGB);
+    VertexElement::convertColourValue(VET_COLOUR_ARGB, VET_COLOUR_ABGR, &packed);
+    EXPECT_EQ(packed, VertexElement::convertColourValue(mixed, VET_COLOUR_ABGR)) << "the swap agrees with packing";
 }
 
 TEST(VertexElementTypes, ConvertColourValueSwapsRedAndBlue)

@@ -93,6 +93,8 @@ public:
     static VertexElementType getBaseType(VertexElementType multiType);
     /// The packed colour order the current render system prefers; ARGB without one.
     static VertexElementType getBestColourVertexElementType();
+    /// The colour packed for an element of type `dstType`: ABGR for VET_COLOUR_ABGR, otherwise ARGB.
+    static uint32 convertColourValue(const ColourValue& src, VertexElementType dstType);
     /// Rewrites a packed colour in `srcType` order into `dstType` order (swaps red and blue when they differ).
     static void convertColourValue(VertexElementType srcType, VertexElementType dstType, uint32* ptr);
 

@@ -1,5 +1,6 @@
 #include "VeskVertexDeclaration.h"
 
+#include "VeskColourValue.h"
 #include "VeskException.h"
 #include "VeskGeometryLink.h"
 #include "VeskHardwareBufferManager.h"
@@ -210,6 +211,11 @@ VertexElementType VertexElement::getBestColourVertexElementType()
     if (GeometryLink::renderSystemPackedColourType(type))
         return type;
     return VET_COLOUR_ARGB;
+}
+
+uint32 VertexElement::convertColourValue(const ColourValue& src, VertexElementType dstType)
+{
+    return dstType == VET_COLOUR_ABGR ? src.getAsABGR() : src.getAsARGB();
 }
 
 void VertexElement::convertColourValue(VertexElementType srcType, VertexElementType dstType, uint32* ptr)
