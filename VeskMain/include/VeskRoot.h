@@ -116,6 +116,16 @@ public:
     void setBlendWeightsGpuRedundant(bool redundant) { mIsBlendWeightsGpuRedundant = redundant; }
     /// @}
 
+    /// @name Work queue
+    /// @{
+    /// The queue whose request handlers run on worker threads and whose responses are delivered at the end
+    /// of every frame. Root makes a DefaultWorkQueue named "Root"; it is never null.
+    WorkQueue* getWorkQueue() const { return mWorkQueue.get(); }
+    /// Replaces the work queue and deletes the old one (unless it is the same); Root owns the new one and,
+    /// when initialised, starts it. Throws InvalidParametersException for null.
+    void setWorkQueue(WorkQueue* queue);
+    /// @}
+
     /// Stops the engine: shuts the plug-ins down and releases the scene and resources. The destructor
     /// calls it; a host may call it first. Every call after the first only logs.
     void shutdown();
@@ -185,6 +195,10 @@ protected:
     /// Shuts every installed plug-in down, newest first.
     void shutdownPlugins();
 
+    /// The work that waits for the first window (from initialise or the first createRenderWindow): the
+    /// work queue starts and every installed plug-in is initialised. Runs once; later calls do nothing.
+    void oneTimePostWindowInit();
+
 private:
     typedef std::set<FrameListener*> FrameListenerSet;
     typedef std::deque<uint32> EventTimesQueue;
@@ -212,6 +226,7 @@ private:
     std::unique_ptr<LogManager> mLogManager;
     std::unique_ptr<DynLibManager> mDynLibManager;
     std::unique_ptr<Timer> mTimer;
+    std::unique_ptr<WorkQueue> mWorkQueue;
     MovableObjectFactoryMap mMovableObjectFactoryMap;
     std::deque<SceneManager*> mSceneManagerStack;
     std::unique_ptr<SceneLoaderManager> mSceneLoaderManager;

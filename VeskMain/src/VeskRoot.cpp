@@ -1,6 +1,7 @@
 #include "VeskRoot.h"
 
 #include "VeskConfigFile.h"
+#include "VeskDefaultWorkQueue.h"
 #include "VeskDynLib.h"
 #include "VeskDynLibManager.h"
 #include "VeskException.h"
@@ -14,6 +15,7 @@
 #include "VeskTimer.h"
 
 #include <algorithm>
+#include <thread>
 
 VESK_DEFINE_SINGLETON(Root)
 
@@ -69,9 +71,17 @@ Root::Root(const String& pluginFileName, const String& configFileName, const Str
         //     [later] The archive manager, the resource group manager.
         mDynLibManager.reset(new DynLibManager());
 
-        //  5. [later] The default work queue named "Root": response processing limited to 10 ms, one
-        //     worker thread per hardware thread (1 when the count is unknown), workers kept away from the
-        //     render system.
+        //  5. The default work queue named "Root": response processing limited to 10 ms, one worker
+        //     thread per hardware thread (1 when the count is unknown), workers kept away from the render
+        //     system. Its workers start with the first window.
+        {
+            std::unique_ptr<DefaultWorkQueue> defaultQueue(new DefaultWorkQueue("Root"));
+            defaultQueue->setResponseProcessingTimeLimit(10);
+            const unsigned hardwareThreads = std::thread::hardware_concurrency();
+            defaultQueue->setWorkerThreadCount(hardwareThreads ? hardwareThreads : 1);
+            defaultQueue->setWorkersCanAccessRenderSystem(false);
+            mWorkQueue = std::move(defaultQueue);
+        }
 
         //  6. [later] The resource background queue, the scene manager enumerator, the shadow texture
         //     manager, the render-system capabilities manager, the material, mesh, skeleton and particle
@@ -157,8 +167,9 @@ void Root::destroyEverything() noexcept
     mMovableObjectFactoryMap.clear();
     //     [later] the archive manager, the archive factories (memory first), the skeleton, mesh,
     //     controller, high-level GPU program and material managers, the resource background queue, the
-    //     resource group manager, the work queue;
-    //     the timer, the dynamic library manager,
+    //     resource group manager;
+    //     the work queue (its workers are joined), the timer, the dynamic library manager,
+    mWorkQueue.reset();
     mTimer.reset();
     mDynLibManager.reset();
     //     [later] the script compiler manager;
@@ -176,7 +187,10 @@ void Root::shutdown()
     mIsShutDown = true;
 
     //  1. [later] The active render system stops using any viewport.
-    //  2. [later] The resource background queue, then the work queue, shut down.
+    //  2. [later] The resource background queue shuts down.
+    //     The work queue shuts down: its workers finish and stop.
+    if (mWorkQueue)
+        mWorkQueue->shutdown();
     //  3. [later] Every scene manager shuts down.
 
     //  4. The plug-ins, when they were initialised (newest first).
@@ -301,6 +315,37 @@ void Root::shutdownPlugins()
 {
     for (auto it = mPlugins.rbegin(); it != mPlugins.rend(); ++it)
         (*it)->shutdown();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// First window
+
+void Root::oneTimePostWindowInit()
+{
+    if (mFirstTimePostWindowInit)
+        return;
+    // [later] The resource background queue initialises (before the queue it registers on starts).
+    mWorkQueue->startup(true);
+    // [later] The material manager, the particle system manager and the mesh manager initialise.
+    for (Plugin* plugin : mPlugins)
+        plugin->initialise();
+    mFirstTimePostWindowInit = true;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Work queue
+
+void Root::setWorkQueue(WorkQueue* queue)
+{
+    if (!queue) {
+        // Frame-ended hands the queue its responses every frame; there is always one.
+        VESK_THROW(Exception::EXC_INVALID_PARAMETERS, "Cannot set a null work queue.", "Root::setWorkQueue");
+    }
+    if (mWorkQueue.get() == queue)
+        return;
+    mWorkQueue.reset(queue);
+    if (mIsInitialised)
+        mWorkQueue->startup(true);
 }
 
 void Root::installPlugin(Plugin* plugin)
@@ -469,7 +514,8 @@ bool Root::_fireFrameEnded(FrameEvent& evt)
     const bool result = callFrameListeners(&FrameListener::frameEnded, evt, false);
     // The end-of-frame housekeeping runs even when a listener asked to stop:
     // [later] the hardware buffer manager (when there is one) releases the temporary buffer copies that
-    // are due; [later] the work queue delivers its responses.
+    // are due; the work queue delivers its responses, within its time budget.
+    mWorkQueue->processResponses();
     return result;
 }
 
