@@ -14,7 +14,6 @@
 using namespace Vesk;
 using VeskTest::echoAnswer;
 using VeskTest::FnRequestHandler;
-using VeskTest::RecordingResponseHandler;
 
 namespace {
 
@@ -113,20 +112,18 @@ TEST_F(RootWorkQueue, SetWorkQueueRefusesNullAndDeletesTheQueueItReplaces)
 TEST_F(RootWorkQueue, FrameEndedDeliversResponsesEvenWhenAListenerStops)
 {
     auto* queue = static_cast<DefaultWorkQueue*>(mRoot->getWorkQueue());
-    FnRequestHandler handler(echoAnswer());
-    RecordingResponseHandler responses;
+    VeskTest::HandledChannel ch;
     const uint16 channel = queue->getChannel("Test/Frame");
-    queue->addRequestHandler(channel, &handler);
-    queue->addResponseHandler(channel, &responses);
+    ch.attach(*queue, channel);
     StoppingListener stopper;
     mRoot->addFrameListener(&stopper);
 
     queue->addRequest(channel, 0, 1);
     queue->_processNextRequest(); // the worker's step, taken here
-    EXPECT_EQ(responses.count(), 0u);
+    EXPECT_EQ(ch.responses.count(), 0u);
     FrameEvent evt;
     EXPECT_FALSE(mRoot->_fireFrameEnded(evt));
-    EXPECT_EQ(responses.count(), 1u);
+    EXPECT_EQ(ch.responses.count(), 1u);
     mRoot->removeFrameListener(&stopper);
 }
 
@@ -134,11 +131,9 @@ TEST_F(RootWorkQueue, FirstWindowStartsTheQueueAndShutdownStopsIt)
 {
     auto* queue = static_cast<DefaultWorkQueue*>(mRoot->getWorkQueue());
     queue->setWorkerThreadCount(2);
-    FnRequestHandler handler(echoAnswer());
-    RecordingResponseHandler responses;
+    VeskTest::HandledChannel ch;
     const uint16 channel = queue->getChannel("Test/Window");
-    queue->addRequestHandler(channel, &handler);
-    queue->addResponseHandler(channel, &responses);
+    ch.attach(*queue, channel);
     CountingPlugin plugin;
     mRoot->installPlugin(&plugin);
 
@@ -151,7 +146,7 @@ TEST_F(RootWorkQueue, FirstWindowStartsTheQueueAndShutdownStopsIt)
     FrameEvent evt;
     EXPECT_TRUE(VeskTest::waitUntil([&] {
         mRoot->_fireFrameEnded(evt);
-        return responses.count() == 1;
+        return ch.responses.count() == 1;
     }));
 
     mRoot->shutdown();

@@ -97,6 +97,22 @@ private:
     std::vector<SeenResponse> mSeen;
 };
 
+/// A channel's handlers: `handler` answers; `responses` records what default response handlers get, and
+/// `seesAborted` also what they pass by.
+struct HandledChannel {
+    explicit HandledChannel(FnRequestHandler::Answer answer = echoAnswer()) : handler(std::move(answer)) { }
+    void attach(Vesk::WorkQueue& queue, Vesk::uint16 channel = 0)
+    {
+        queue.addRequestHandler(channel, &handler);
+        queue.addResponseHandler(channel, &responses);
+        queue.addResponseHandler(channel, &seesAborted);
+    }
+
+    FnRequestHandler handler;
+    RecordingResponseHandler responses;
+    RecordingResponseHandler seesAborted{true};
+};
+
 /// Delivers responses until `done` holds or the time runs out (then false).
 template <typename Done>
 bool pumpResponsesUntil(Vesk::WorkQueue& queue, Done done, std::chrono::milliseconds timeout = std::chrono::seconds(20))

@@ -15,7 +15,6 @@ using namespace Vesk;
 using VeskTest::echoAnswer;
 using VeskTest::FnRequestHandler;
 using VeskTest::pumpResponsesUntil;
-using VeskTest::RecordingResponseHandler;
 using VeskTest::waitUntil;
 using VeskTest::WqRequest;
 using VeskTest::WqResponse;
@@ -87,11 +86,9 @@ WqResponse* workUntilAborted(const WqRequest* r, std::atomic<int>& entered)
 TEST_F(WorkQueueThreads, RequestsFromTwoProducersAreAllDeliveredOnce)
 {
     DefaultWorkQueue& queue = makeQueue(4);
-    FnRequestHandler handler(
+    VeskTest::HandledChannel ch(
         [](const WqRequest* r) { return new WqResponse(r, true, any_cast<int>(r->getData()) + 1); });
-    RecordingResponseHandler responses;
-    queue.addRequestHandler(0, &handler);
-    queue.addResponseHandler(0, &responses);
+    ch.attach(queue);
     queue.startup();
 
     constexpr int kPerProducer = 400;
@@ -104,7 +101,7 @@ TEST_F(WorkQueueThreads, RequestsFromTwoProducersAreAllDeliveredOnce)
         });
     }
     // Deliveries go on while the producers are still adding.
-    ASSERT_TRUE(pumpResponsesUntil(queue, [&] { return responses.count() == 2 * kPerProducer; }));
+    ASSERT_TRUE(pumpResponsesUntil(queue, [&] { return ch.responses.count() == 2 * kPerProducer; }));
     for (std::thread& t : producers)
         t.join();
 
@@ -115,7 +112,7 @@ TEST_F(WorkQueueThreads, RequestsFromTwoProducersAreAllDeliveredOnce)
     EXPECT_EQ(*given.rbegin(), 2u * kPerProducer);
 
     std::set<WorkQueue::RequestID> delivered;
-    for (const auto& s : responses.seen()) {
+    for (const auto& s : ch.responses.seen()) {
         EXPECT_TRUE(delivered.insert(s.id).second) << "delivered twice: " << s.id;
         EXPECT_TRUE(s.success);
         // The data went with its own request.
@@ -131,30 +128,26 @@ TEST_F(WorkQueueThreads, RoundTripsOneAtATimeNeverStall)
 {
     // A lost wake-up would leave one of these requests waiting for ever.
     DefaultWorkQueue& queue = makeQueue(2);
-    FnRequestHandler handler(echoAnswer());
-    RecordingResponseHandler responses;
-    queue.addRequestHandler(0, &handler);
-    queue.addResponseHandler(0, &responses);
+    VeskTest::HandledChannel ch;
+    ch.attach(queue);
     queue.startup();
     for (size_t i = 1; i <= 300; ++i) {
         queue.addRequest(0, 0, Any());
-        ASSERT_TRUE(pumpResponsesUntil(queue, [&] { return responses.count() == i; })) << "round trip " << i;
+        ASSERT_TRUE(pumpResponsesUntil(queue, [&] { return ch.responses.count() == i; })) << "round trip " << i;
     }
 }
 
 TEST_F(WorkQueueThreads, ShutdownWithIdleWorkersIsPromptAndStartupWorksAgain)
 {
     DefaultWorkQueue& queue = makeQueue(4);
-    FnRequestHandler handler(echoAnswer());
-    RecordingResponseHandler responses;
-    queue.addRequestHandler(0, &handler);
-    queue.addResponseHandler(0, &responses);
+    VeskTest::HandledChannel ch;
+    ch.attach(queue);
 
     for (int round = 1; round <= 3; ++round) {
         queue.startup(round == 1);
         queue.startup(false); // already running: nothing happens
         queue.addRequest(0, 0, round);
-        ASSERT_TRUE(pumpResponsesUntil(queue, [&] { return responses.count() == static_cast<size_t>(round); }));
+        ASSERT_TRUE(pumpResponsesUntil(queue, [&] { return ch.responses.count() == static_cast<size_t>(round); }));
         // Give the workers time to go back to waiting.
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const auto t0 = std::chrono::steady_clock::now();
@@ -183,12 +176,8 @@ TEST_F(WorkQueueThreads, ShutdownWithBusyWorkersAbortsThemAndReturns)
 {
     DefaultWorkQueue& queue = makeQueue(2);
     std::atomic<int> entered{0};
-    FnRequestHandler handler([&](const WqRequest* r) { return workUntilAborted(r, entered); });
-    RecordingResponseHandler responses;
-    RecordingResponseHandler seesAborted(true);
-    queue.addRequestHandler(0, &handler);
-    queue.addResponseHandler(0, &responses);
-    queue.addResponseHandler(0, &seesAborted);
+    VeskTest::HandledChannel ch([&](const WqRequest* r) { return workUntilAborted(r, entered); });
+    ch.attach(queue);
     queue.startup();
 
     for (int i = 0; i < 12; ++i)
@@ -196,24 +185,24 @@ TEST_F(WorkQueueThreads, ShutdownWithBusyWorkersAbortsThemAndReturns)
     ASSERT_TRUE(waitUntil([&] { return entered.load() == 2; }));
     queue.shutdown();
     // Two were running; the ten waiting ones were never started.
-    EXPECT_EQ(handler.calls(), 2);
+    EXPECT_EQ(ch.handler.calls(), 2);
 
     queue.processResponses();
-    EXPECT_EQ(responses.count(), 0u);
-    ASSERT_EQ(seesAborted.count(), 2u);
-    for (const auto& s : seesAborted.seen()) {
+    EXPECT_EQ(ch.responses.count(), 0u);
+    ASSERT_EQ(ch.seesAborted.count(), 2u);
+    for (const auto& s : ch.seesAborted.seen()) {
         EXPECT_TRUE(s.aborted);
         EXPECT_FALSE(s.data.has_value()) << "the data of an aborted request is dropped";
     }
 
     // After a restart the aborted leftovers are passed by, and new work runs.
     FnRequestHandler echo(echoAnswer());
-    queue.removeRequestHandler(0, &handler);
+    queue.removeRequestHandler(0, &ch.handler);
     queue.addRequestHandler(0, &echo);
     queue.startup();
     const WorkQueue::RequestID fresh = queue.addRequest(0, 0, 99);
-    ASSERT_TRUE(pumpResponsesUntil(queue, [&] { return responses.count() == 1; }));
-    EXPECT_EQ(responses.seen()[0].id, fresh);
+    ASSERT_TRUE(pumpResponsesUntil(queue, [&] { return ch.responses.count() == 1; }));
+    EXPECT_EQ(ch.responses.seen()[0].id, fresh);
     queue.shutdown();
     EXPECT_EQ(echo.calls(), 1);
     EXPECT_EQ(countMessagesContaining("no handler processed"), 0u);
@@ -224,55 +213,49 @@ TEST_F(WorkQueueThreads, ThrowingHandlerOnAWorkerIsRetriedAndAnswered)
     DefaultWorkQueue& queue = makeQueue(2);
     std::mutex idsMutex;
     std::vector<WorkQueue::RequestID> attempts;
-    FnRequestHandler handler([&](const WqRequest* r) -> WqResponse* {
+    VeskTest::HandledChannel ch([&](const WqRequest* r) -> WqResponse* {
         {
             std::lock_guard<std::mutex> lock(idsMutex);
             attempts.push_back(r->getID());
         }
         throw std::runtime_error("worker trouble");
     });
-    RecordingResponseHandler responses;
-    queue.addRequestHandler(0, &handler);
-    queue.addResponseHandler(0, &responses);
+    ch.attach(queue);
     queue.startup();
 
     const WorkQueue::RequestID id = queue.addRequest(0, 0, Any(), 2);
-    ASSERT_TRUE(pumpResponsesUntil(queue, [&] { return responses.count() == 1; }));
+    ASSERT_TRUE(pumpResponsesUntil(queue, [&] { return ch.responses.count() == 1; }));
     {
         std::lock_guard<std::mutex> lock(idsMutex);
         EXPECT_EQ(attempts, (std::vector<WorkQueue::RequestID>{id, id, id}));
     }
-    EXPECT_FALSE(responses.seen()[0].success);
-    EXPECT_EQ(responses.seen()[0].messages, "worker trouble");
+    EXPECT_FALSE(ch.responses.seen()[0].success);
+    EXPECT_EQ(ch.responses.seen()[0].messages, "worker trouble");
 
     // The workers are still there.
     FnRequestHandler echo(echoAnswer());
-    queue.removeRequestHandler(0, &handler);
+    queue.removeRequestHandler(0, &ch.handler);
     queue.addRequestHandler(0, &echo);
     queue.addRequest(0, 0, Any());
-    EXPECT_TRUE(pumpResponsesUntil(queue, [&] { return responses.count() == 2; }));
+    EXPECT_TRUE(pumpResponsesUntil(queue, [&] { return ch.responses.count() == 2; }));
 }
 
 TEST_F(WorkQueueThreads, AbortWhileAWorkerIsHandlingTheRequest)
 {
     DefaultWorkQueue& queue = makeQueue(1);
     std::atomic<int> entered{0};
-    FnRequestHandler handler([&](const WqRequest* r) { return workUntilAborted(r, entered); });
-    RecordingResponseHandler responses;
-    RecordingResponseHandler seesAborted(true);
-    queue.addRequestHandler(0, &handler);
-    queue.addResponseHandler(0, &responses);
-    queue.addResponseHandler(0, &seesAborted);
+    VeskTest::HandledChannel ch([&](const WqRequest* r) { return workUntilAborted(r, entered); });
+    ch.attach(queue);
     queue.startup();
 
     const WorkQueue::RequestID id = queue.addRequest(0, 0, std::string("data"), 3);
     ASSERT_TRUE(waitUntil([&] { return entered.load() == 1; }));
     queue.abortRequest(id);
-    ASSERT_TRUE(pumpResponsesUntil(queue, [&] { return seesAborted.count() == 1; }));
-    EXPECT_EQ(responses.count(), 0u) << "default response handlers skip aborted requests";
-    EXPECT_EQ(seesAborted.seen()[0].id, id);
-    EXPECT_FALSE(seesAborted.seen()[0].data.has_value());
-    EXPECT_EQ(handler.calls(), 1);
+    ASSERT_TRUE(pumpResponsesUntil(queue, [&] { return ch.seesAborted.count() == 1; }));
+    EXPECT_EQ(ch.responses.count(), 0u) << "default response handlers skip aborted requests";
+    EXPECT_EQ(ch.seesAborted.seen()[0].id, id);
+    EXPECT_FALSE(ch.seesAborted.seen()[0].data.has_value());
+    EXPECT_EQ(ch.handler.calls(), 1);
 }
 
 TEST_F(WorkQueueThreads, RemovingAHandlerWaitsForTheWorkerInsideIt)
@@ -280,21 +263,19 @@ TEST_F(WorkQueueThreads, RemovingAHandlerWaitsForTheWorkerInsideIt)
     DefaultWorkQueue& queue = makeQueue(2);
     Gate gate;
     std::atomic<int> entered{0};
-    FnRequestHandler handler([&](const WqRequest* r) {
+    VeskTest::HandledChannel ch([&](const WqRequest* r) {
         ++entered;
         gate.wait();
         return new WqResponse(r, true, Any());
     });
-    RecordingResponseHandler responses;
-    queue.addRequestHandler(0, &handler);
-    queue.addResponseHandler(0, &responses);
+    ch.attach(queue);
     queue.startup();
 
     queue.addRequest(0, 0, Any());
     ASSERT_TRUE(waitUntil([&] { return entered.load() == 1; }));
     std::atomic<bool> removed{false};
     std::thread remover([&] {
-        queue.removeRequestHandler(0, &handler);
+        queue.removeRequestHandler(0, &ch.handler);
         removed = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -302,32 +283,30 @@ TEST_F(WorkQueueThreads, RemovingAHandlerWaitsForTheWorkerInsideIt)
     gate.open();
     remover.join();
     EXPECT_TRUE(removed.load());
-    ASSERT_TRUE(pumpResponsesUntil(queue, [&] { return responses.count() == 1; }));
+    ASSERT_TRUE(pumpResponsesUntil(queue, [&] { return ch.responses.count() == 1; }));
 
-    // From now on the handler is never called; the request finds no handler.
+    // From now on the ch.handler is never called; the request finds no ch.handler.
     queue.addRequest(0, 0, Any(), 0, true);
     queue.shutdown();
-    EXPECT_EQ(handler.calls(), 1);
+    EXPECT_EQ(ch.handler.calls(), 1);
     EXPECT_EQ(countMessagesContaining("no handler processed request 2"), 1u);
 }
 
 TEST_F(WorkQueueThreads, PausedWorkersLeaveRequestsAlone)
 {
     DefaultWorkQueue& queue = makeQueue(2);
-    FnRequestHandler handler(echoAnswer());
-    RecordingResponseHandler responses;
-    queue.addRequestHandler(0, &handler);
-    queue.addResponseHandler(0, &responses);
+    VeskTest::HandledChannel ch;
+    ch.attach(queue);
     queue.startup();
 
     queue.setPaused(true);
     for (int i = 0; i < 6; ++i)
         queue.addRequest(0, 0, i, 0, false, i % 2 == 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(handler.calls(), 0);
+    EXPECT_EQ(ch.handler.calls(), 0);
 
     queue.setPaused(false);
-    EXPECT_TRUE(pumpResponsesUntil(queue, [&] { return responses.count() == 6; }));
+    EXPECT_TRUE(pumpResponsesUntil(queue, [&] { return ch.responses.count() == 6; }));
 }
 
 TEST_F(WorkQueueThreads, IdleRequestsRunOneAtATimeInOrder)
@@ -335,7 +314,7 @@ TEST_F(WorkQueueThreads, IdleRequestsRunOneAtATimeInOrder)
     DefaultWorkQueue& queue = makeQueue(4);
     std::atomic<int> inFlight{0};
     std::atomic<int> mostInFlight{0};
-    FnRequestHandler handler([&](const WqRequest* r) {
+    VeskTest::HandledChannel ch([&](const WqRequest* r) {
         const int now = ++inFlight;
         int seen = mostInFlight.load();
         while (now > seen && !mostInFlight.compare_exchange_weak(seen, now)) {
@@ -344,17 +323,15 @@ TEST_F(WorkQueueThreads, IdleRequestsRunOneAtATimeInOrder)
         --inFlight;
         return new WqResponse(r, true, r->getData());
     });
-    RecordingResponseHandler responses;
-    queue.addRequestHandler(0, &handler);
-    queue.addResponseHandler(0, &responses);
+    ch.attach(queue);
     queue.startup();
 
     for (int i = 0; i < 20; ++i)
         queue.addRequest(0, 0, i, 0, false, true);
-    ASSERT_TRUE(pumpResponsesUntil(queue, [&] { return responses.count() == 20; }));
+    ASSERT_TRUE(pumpResponsesUntil(queue, [&] { return ch.responses.count() == 20; }));
     EXPECT_EQ(mostInFlight.load(), 1);
     std::vector<int> order;
-    for (const auto& s : responses.seen())
+    for (const auto& s : ch.responses.seen())
         order.push_back(any_cast<int>(s.data));
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
 }
@@ -364,13 +341,11 @@ TEST_F(WorkQueueThreads, WorkersRegisteringWithTheRenderSystemAreWaitedFor)
     DefaultWorkQueue& queue = makeQueue(3);
     queue.setWorkersCanAccessRenderSystem(true);
     EXPECT_TRUE(queue.getWorkersCanAccessRenderSystem());
-    FnRequestHandler handler(echoAnswer());
-    RecordingResponseHandler responses;
-    queue.addRequestHandler(0, &handler);
-    queue.addResponseHandler(0, &responses);
+    VeskTest::HandledChannel ch;
+    ch.attach(queue);
     queue.startup();
     queue.addRequest(0, 0, Any());
-    EXPECT_TRUE(pumpResponsesUntil(queue, [&] { return responses.count() == 1; }));
+    EXPECT_TRUE(pumpResponsesUntil(queue, [&] { return ch.responses.count() == 1; }));
     queue.shutdown();
     EXPECT_EQ(countMessagesContaining(" starting."), 3u);
 }
