@@ -3,9 +3,9 @@
 #include "VeskBitwise.h"
 #include "VeskException.h"
 #include "VeskPixelConversion.h"
+#include "VeskStringUtil.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 namespace Vesk {
@@ -221,22 +221,11 @@ String PixelUtil::getFormatName(PixelFormat format)
     return PixelFormatTable::describe(format).name;
 }
 
-namespace {
-namespace PixelFormatNames {
-/// Every byte through the C library's upper-case conversion.
-String upperCased(const String& text)
-{
-    String out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-} // namespace PixelFormatNames
-} // namespace
-
 PixelFormat PixelUtil::getFormatFromName(const String& name, bool accessibleOnly, bool caseSensitive)
 {
-    const String wanted = caseSensitive ? name : PixelFormatNames::upperCased(name);
+    String wanted = name;
+    if (!caseSensitive)
+        StringUtil::toUpperCase(wanted);
     for (int i = 0; i < PF_FORMAT_COUNT; ++i) {
         const PixelFormat pf = static_cast<PixelFormat>(i);
         if (accessibleOnly && !isAccessible(pf))
