@@ -211,6 +211,7 @@ private:
     /// Only when Root made it.
     std::unique_ptr<LogManager> mLogManager;
     std::unique_ptr<DynLibManager> mDynLibManager;
+    std::unique_ptr<RenderSystemCapabilitiesManager> mRenderSystemCapabilitiesManager;
     std::unique_ptr<Timer> mTimer;
     MovableObjectFactoryMap mMovableObjectFactoryMap;
     std::deque<SceneManager*> mSceneManagerStack;

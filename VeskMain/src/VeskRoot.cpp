@@ -8,6 +8,7 @@
 #include "VeskLogManager.h"
 #include "VeskMovableObjectFactory.h"
 #include "VeskPlugin.h"
+#include "VeskRenderSystemCapabilitiesManager.h"
 #include "VeskSceneLoaderManager.h"
 #include "VeskStringConverter.h"
 #include "VeskStringUtil.h"
@@ -74,8 +75,10 @@ Root::Root(const String& pluginFileName, const String& configFileName, const Str
         //     render system.
 
         //  6. [later] The resource background queue, the scene manager enumerator, the shadow texture
-        //     manager, the render-system capabilities manager, the material, mesh, skeleton and particle
-        //     system managers.
+        //     manager.
+        //     The render-system capabilities manager.
+        mRenderSystemCapabilitiesManager.reset(new RenderSystemCapabilitiesManager());
+        //     [later] The material, mesh, skeleton and particle system managers.
         //     The timer.
         //     [later] The LOD strategy manager.
         mTimer.reset(new Timer());
@@ -150,9 +153,11 @@ void Root::destroyEverything() noexcept
     //     the scene loader manager, the current scene manager stack,
     mSceneLoaderManager.reset();
     mSceneManagerStack.clear();
-    //     [later] the scene manager enumerator, the render-system capabilities manager, the external
-    //     texture source manager, the LOD strategy manager, the six built-in movable-object factories
-    //     (entity first); the profiler is the host's and never deleted here;
+    //     [later] the scene manager enumerator;
+    //     the render-system capabilities manager,
+    mRenderSystemCapabilitiesManager.reset();
+    //     [later] the external texture source manager, the LOD strategy manager, the six built-in
+    //     movable-object factories (entity first); the profiler is the host's and never deleted here;
     //     the movable-object factory table,
     mMovableObjectFactoryMap.clear();
     //     [later] the archive manager, the archive factories (memory first), the skeleton, mesh,
