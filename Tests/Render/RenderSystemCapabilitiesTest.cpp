@@ -83,6 +83,9 @@ DataStreamPtr textStream(const String& name, const String& text)
     return DataStreamPtr(new MemoryDataStream(name, block, text.size(), true, true));
 }
 
+} // namespace
+
+// A fixture type is named by the test classes gtest makes, so it must not be file-local.
 class RenderCapsFileTest : public VeskTest::QuietLogFixture {
 protected:
     void SetUp() override
@@ -115,8 +118,6 @@ protected:
 
     RenderSystemCapabilitiesManager* mManager = nullptr;
 };
-
-} // namespace
 
 TEST(RenderSystemCapabilities, BitsLiveInTheirCategory)
 {
