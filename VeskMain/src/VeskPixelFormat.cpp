@@ -198,22 +198,19 @@ size_t PixelUtil::getComponentCount(PixelFormat format)
 void PixelUtil::getBitDepths(PixelFormat format, int rgba[4])
 {
     const PixelFormatTable::Description& d = PixelFormatTable::describe(format);
-    for (int i = 0; i < 4; ++i)
-        rgba[i] = d.bits[i];
+    std::copy(d.bits, d.bits + 4, rgba);
 }
 
 void PixelUtil::getBitMasks(PixelFormat format, uint64 rgba[4])
 {
     const PixelFormatTable::Description& d = PixelFormatTable::describe(format);
-    for (int i = 0; i < 4; ++i)
-        rgba[i] = d.masks[i];
+    std::copy(d.masks, d.masks + 4, rgba);
 }
 
 void PixelUtil::getBitShifts(PixelFormat format, uint8 rgba[4])
 {
     const PixelFormatTable::Description& d = PixelFormatTable::describe(format);
-    for (int i = 0; i < 4; ++i)
-        rgba[i] = d.shifts[i];
+    std::copy(d.shifts, d.shifts + 4, rgba);
 }
 
 String PixelUtil::getFormatName(PixelFormat format)

@@ -360,44 +360,43 @@ void RenderSystemCapabilitiesSerializer::parseCapabilitiesLines(CapabilitiesLine
     }
 }
 
+namespace {
+namespace CapabilitySetters {
+/// Calls the setter registered for the keyword; false when there is none.
+template <class Table, class Value>
+bool call(const Table& table, const String& keyword, RenderSystemCapabilities* caps, const Value& value)
+{
+    const auto it = table.find(keyword);
+    if (it == table.end())
+        return false;
+    (caps->*(it->second))(value);
+    return true;
+}
+} // namespace CapabilitySetters
+} // namespace
+
 void RenderSystemCapabilitiesSerializer::callSetStringMethod(const String& keyword, const String& val)
 {
-    const auto it = mSetStringMethodDispatchTable.find(keyword);
-    if (it == mSetStringMethodDispatchTable.end()) {
+    if (!CapabilitySetters::call(mSetStringMethodDispatchTable, keyword, mCurrentCapabilities, val))
         logParseError("undefined keyword: " + keyword);
-        return;
-    }
-    (mCurrentCapabilities->*(it->second))(val);
 }
 
 void RenderSystemCapabilitiesSerializer::callSetIntMethod(const String& keyword, ushort val)
 {
-    const auto it = mSetIntMethodDispatchTable.find(keyword);
-    if (it == mSetIntMethodDispatchTable.end()) {
+    if (!CapabilitySetters::call(mSetIntMethodDispatchTable, keyword, mCurrentCapabilities, val))
         logParseError("undefined keyword: " + keyword);
-        return;
-    }
-    (mCurrentCapabilities->*(it->second))(val);
 }
 
 void RenderSystemCapabilitiesSerializer::callSetBoolMethod(const String& keyword, bool val)
 {
-    const auto it = mSetBoolMethodDispatchTable.find(keyword);
-    if (it == mSetBoolMethodDispatchTable.end()) {
+    if (!CapabilitySetters::call(mSetBoolMethodDispatchTable, keyword, mCurrentCapabilities, val))
         logParseError("undefined keyword: " + keyword);
-        return;
-    }
-    (mCurrentCapabilities->*(it->second))(val);
 }
 
 void RenderSystemCapabilitiesSerializer::callSetRealMethod(const String& keyword, Real val)
 {
-    const auto it = mSetRealMethodDispatchTable.find(keyword);
-    if (it == mSetRealMethodDispatchTable.end()) {
+    if (!CapabilitySetters::call(mSetRealMethodDispatchTable, keyword, mCurrentCapabilities, val))
         logParseError("undefined keyword: " + keyword);
-        return;
-    }
-    (mCurrentCapabilities->*(it->second))(val);
 }
 
 void RenderSystemCapabilitiesSerializer::setCapabilityEnumBool(const String& name, bool val)
