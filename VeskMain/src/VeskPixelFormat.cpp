@@ -393,6 +393,24 @@ inline bool isSnorm(PixelFormat format)
     return format >= PF_R8_SNORM && format <= PF_R16G16B16A16_SNORM;
 }
 
+/// v / (2^n - 1) for every channel of up to 8 bits, computed once with the same division, so narrow
+/// channels unpack by a lookup instead of a division per channel.
+struct UnitFloatTable {
+    UnitFloatTable()
+    {
+        for (unsigned n = 1; n <= 8; ++n)
+            for (uint64 v = 0; v <= Bitwise::fixedMax(n); ++v)
+                values[n][v] = Bitwise::fixedToFloat(v, n);
+    }
+    float values[9][256] = {};
+};
+const UnitFloatTable gUnitFloats;
+
+inline float fixedToFloat(uint64 v, unsigned n)
+{
+    return n <= 8 ? gUnitFloats.values[n][v] : Bitwise::fixedToFloat(v, n);
+}
+
 /// Native-endian formats whose channels are plain fixed-point values under the masks and shifts, so they
 /// convert between channel widths without going through floats.
 inline bool hasFixedPointChannels(const Description& d)
@@ -508,7 +526,7 @@ void unpackFloats(const Description& d, const uint8* src, float rgba[4])
             if (!d.bits[c])
                 rgba[c] = c == 3 ? 1.0f : 0.0f;
             else
-                rgba[c] = snorm ? Bitwise::snormToFloat(raw[c], d.bits[c]) : Bitwise::fixedToFloat(raw[c], d.bits[c]);
+                rgba[c] = snorm ? Bitwise::snormToFloat(raw[c], d.bits[c]) : fixedToFloat(raw[c], d.bits[c]);
         }
         if (d.flags & PFLAG_LUMINANCE)
             rgba[1] = rgba[2] = rgba[0];
@@ -517,8 +535,8 @@ void unpackFloats(const Description& d, const uint8* src, float rgba[4])
 
     switch (d.format) {
     case PF_BYTE_LA:
-        rgba[0] = rgba[1] = rgba[2] = Bitwise::fixedToFloat(src[0], 8);
-        rgba[3] = Bitwise::fixedToFloat(src[1], 8);
+        rgba[0] = rgba[1] = rgba[2] = fixedToFloat(src[0], 8);
+        rgba[3] = fixedToFloat(src[1], 8);
         return;
     case PF_FLOAT16_RGB:
     case PF_FLOAT16_RGBA:
