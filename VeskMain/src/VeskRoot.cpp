@@ -5,6 +5,7 @@
 #include "VeskDynLibManager.h"
 #include "VeskException.h"
 #include "VeskFrameUpdateFlag.h"
+#include "VeskHardwareBufferManager.h"
 #include "VeskLogManager.h"
 #include "VeskMovableObjectFactory.h"
 #include "VeskPlugin.h"
@@ -472,9 +473,11 @@ bool Root::_fireFrameEnded(FrameEvent& evt)
 {
     _syncAddedRemovedFrameListeners();
     const bool result = callFrameListeners(&FrameListener::frameEnded, evt, false);
-    // The end-of-frame housekeeping runs even when a listener asked to stop:
-    // [later] the hardware buffer manager (when there is one) releases the temporary buffer copies that
-    // are due; [later] the work queue delivers its responses.
+    // The end-of-frame housekeeping runs even when a listener asked to stop: the hardware buffer manager
+    // (when there is one) releases the temporary buffer copies that are due; [later] the work queue delivers
+    // its responses.
+    if (HardwareBufferManager* bufferManager = HardwareBufferManager::getSingletonPtr())
+        bufferManager->_releaseBufferCopies(false);
     return result;
 }
 
