@@ -1,8 +1,10 @@
+#include <VeskColourValue.h>
 #include <VeskException.h>
 #include <VeskPixelFormat.h>
 
 #include "VeskTestSupport.h"
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -150,6 +152,35 @@ TEST(PixelBox, CompressedSubVolumesKeepTheirSlices)
     const PixelBox reset = box.getSubVolume(Box(0, 0, 1, 8, 8, 3), true);
     EXPECT_EQ(static_cast<const Box&>(reset), Box(0, 0, 0, 8, 8, 2));
     EXPECT_EQ(reset.data, data + 32);
+}
+
+TEST(PixelBox, ColoursAreAddressedFromTheDataPointer)
+{
+    // A 4 x 3 x 2 buffer of A8R8G8B8; the box covers only its middle, but coordinates count from the data.
+    std::vector<uint8> data(4 * 3 * 2 * 4, 0);
+    PixelBox box(Box(1, 1, 0, 3, 2, 2), PF_A8R8G8B8, data.data());
+    box.rowPitch = 4;
+    box.slicePitch = 12;
+    box.setColourAt(ColourValue(1.0f, 0.5f, 0.0f, 0.2f), 3, 2, 1);
+    const size_t offset = (3 + 2 * 4 + 1 * 12) * 4;
+    EXPECT_EQ((std::vector<int>(data.begin() + offset, data.begin() + offset + 4)),
+        (std::vector<int>{0x00, 0x80, 0xFF, 0x33})); // B, G, R, A
+    const ColourValue c = box.getColourAt(3, 2, 1);
+    EXPECT_EQ(c.r, 1.0f);
+    EXPECT_FLOAT_EQ(c.g, 128.0f / 255.0f);
+    EXPECT_EQ(c.b, 0.0f);
+    EXPECT_FLOAT_EQ(c.a, 0.2f);
+    EXPECT_EQ(std::count(data.begin(), data.end(), 0), std::ptrdiff_t(data.size() - 3));
+    EXPECT_EQ(box.getColourAt(0, 0, 0), ColourValue(0.0f, 0.0f, 0.0f, 0.0f));
+
+    // The ColourValue entry points are the float ones.
+    uint8 pixel[8];
+    PixelUtil::packColour(ColourValue(0.25f, 0.5f, 0.75f, 1.0f), PF_FLOAT16_RGBA, pixel);
+    ColourValue back;
+    PixelUtil::unpackColour(&back, PF_FLOAT16_RGBA, pixel);
+    EXPECT_EQ(back, ColourValue(0.25f, 0.5f, 0.75f, 1.0f));
+    VeskTest::expectThrowWith<UnimplementedException>([&] { PixelUtil::unpackColour(&back, PF_DXT3, pixel); },
+        "unpack from PF_DXT3 not implemented", "PixelUtil::unpackColour");
 }
 
 TEST(PixelConversion, FastPathsEqualTheGeneralPath)

@@ -195,6 +195,11 @@ public:
     /// A compressed box gives only whole slices: the box must keep left, top, right and bottom; its front
     /// and back are honoured.
     PixelBox getSubVolume(const Box& def, bool resetOrigin = true) const;
+
+    /// The colour of the pixel at (x, y, z), counted from the data pointer (not from the box).
+    ColourValue getColourAt(size_t x, size_t y, size_t z) const;
+    /// Writes the colour of the pixel at (x, y, z), counted from the data pointer.
+    void setColourAt(const ColourValue& colour, size_t x, size_t y, size_t z);
 };
 
 /// Queries and conversions on pixel formats. The description table is a static array indexed by format,
@@ -238,10 +243,12 @@ public:
 
     /// Writes one pixel. Throws UnimplementedException "pack to <name> not implemented" for formats without
     /// a rule (`PF_UNKNOWN`, compressed).
+    static void packColour(const ColourValue& colour, PixelFormat format, void* dest);
     static void packColour(uint8 r, uint8 g, uint8 b, uint8 a, PixelFormat format, void* dest);
     static void packColour(float r, float g, float b, float a, PixelFormat format, void* dest);
     /// Reads one pixel: absent colour channels read as 0 and absent alpha as 1 (255). Throws
     /// UnimplementedException "unpack from <name> not implemented" for formats without a rule.
+    static void unpackColour(ColourValue* colour, PixelFormat format, const void* src);
     static void unpackColour(uint8* r, uint8* g, uint8* b, uint8* a, PixelFormat format, const void* src);
     static void unpackColour(float* r, float* g, float* b, float* a, PixelFormat format, const void* src);
 

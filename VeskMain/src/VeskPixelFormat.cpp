@@ -1,6 +1,7 @@
 #include "VeskPixelFormat.h"
 
 #include "VeskBitwise.h"
+#include "VeskColourValue.h"
 #include "VeskException.h"
 #include "VeskPixelConversion.h"
 #include "VeskStringUtil.h"
@@ -656,6 +657,11 @@ void PixelUtil::packColour(float r, float g, float b, float a, PixelFormat forma
     PixelCodec::packFloats(PixelFormatTable::describe(format), rgba, static_cast<uint8*>(dest));
 }
 
+void PixelUtil::packColour(const ColourValue& colour, PixelFormat format, void* dest)
+{
+    packColour(colour.r, colour.g, colour.b, colour.a, format, dest);
+}
+
 void PixelUtil::packColour(uint8 r, uint8 g, uint8 b, uint8 a, PixelFormat format, void* dest)
 {
     const PixelFormatTable::Description& d = PixelFormatTable::describe(format);
@@ -679,6 +685,11 @@ void PixelUtil::unpackColour(float* r, float* g, float* b, float* a, PixelFormat
     *g = rgba[1];
     *b = rgba[2];
     *a = rgba[3];
+}
+
+void PixelUtil::unpackColour(ColourValue* colour, PixelFormat format, const void* src)
+{
+    unpackColour(&colour->r, &colour->g, &colour->b, &colour->a, format, src);
 }
 
 void PixelUtil::unpackColour(uint8* r, uint8* g, uint8* b, uint8* a, PixelFormat format, const void* src)
@@ -779,6 +790,20 @@ PixelBox PixelBox::getSubVolume(const Box& def, bool resetOrigin) const
         rval.left = rval.top = rval.front = 0;
     }
     return rval;
+}
+
+ColourValue PixelBox::getColourAt(size_t x, size_t y, size_t z) const
+{
+    ColourValue colour;
+    PixelUtil::unpackColour(
+        &colour, format, data + (x + y * rowPitch + z * size_t(slicePitch)) * PixelUtil::getNumElemBytes(format));
+    return colour;
+}
+
+void PixelBox::setColourAt(const ColourValue& colour, size_t x, size_t y, size_t z)
+{
+    PixelUtil::packColour(
+        colour, format, data + (x + y * rowPitch + z * size_t(slicePitch)) * PixelUtil::getNumElemBytes(format));
 }
 
 // ---------------------------------------------------------------------------------------------------------
