@@ -2,6 +2,7 @@
 
 #include "VeskException.h"
 #include "VeskLogManager.h"
+#include "VeskStringUtil.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,20 +20,6 @@ namespace {
 // The base line readers work on chunks of this many bytes, so they need nothing from a stream but read and
 // skip.
 const size_t kLineChunkSize = 127;
-
-// Removes blanks, tabs, carriage returns and line feeds at both ends.
-// TODO: use StringUtil::trim once it is part of the engine; this is the same rule.
-void trimLineBlanks(String& str)
-{
-    static const char* const blanks = " \t\r\n";
-    const size_t last = str.find_last_not_of(blanks);
-    if (last == String::npos) {
-        str.clear();
-        return;
-    }
-    str.erase(last + 1);
-    str.erase(0, str.find_first_not_of(blanks));
-}
 
 // Finds the first byte of a block that is one of a set of delimiters. Embedded zero bytes are ordinary bytes:
 // a line may hold them.
@@ -212,7 +199,7 @@ String DataStream::getLine(bool trimAfter)
         line.append(chunk, got);
     }
     if (trimAfter)
-        trimLineBlanks(line);
+        StringUtil::trim(line);
     return line;
 }
 
@@ -554,7 +541,7 @@ String FileStreamDataStream::getLine(bool trimAfter)
     if (endedByNewline && !line.empty() && line.back() == '\r')
         line.pop_back();
     if (trimAfter)
-        trimLineBlanks(line);
+        StringUtil::trim(line);
     return line;
 }
 
