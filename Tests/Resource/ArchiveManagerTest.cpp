@@ -3,6 +3,7 @@
 #include <VeskException.h>
 #include <VeskFileSystem.h>
 #include <VeskMemoryArchive.h>
+#include <VeskRoot.h>
 #include <VeskZip.h>
 
 #include "VeskTestSupport.h"
@@ -193,6 +194,37 @@ TEST_F(ArchiveManagerTest, BuiltInKindsLoadThroughTheManager)
     MemoryArchive* fresh = MemoryArchiveFactory::getArchive("mem");
     EXPECT_FALSE(fresh->exists("anything"));
     memoryFactory.destroyInstance(fresh);
+}
+
+class RootArchivesTest : public VeskTest::QuietLogFixture { };
+
+TEST_F(RootArchivesTest, RootMakesTheManagerAndRegistersTheFourKindsInOrder)
+{
+    const std::string zipPath = std::string(VESK_TEST_DATA_DIR) + "/Archive/python.zip";
+    {
+        Root root("", "", "");
+        ASSERT_NE(ArchiveManager::getSingletonPtr(), nullptr);
+        std::vector<std::string> registered;
+        for (const std::string& message : mCapture->messages())
+            if (message.rfind("ArchiveFactory for archive type ", 0) == 0)
+                registered.push_back(message);
+        EXPECT_EQ(registered,
+            (std::vector<std::string>{"ArchiveFactory for archive type FileSystem registered.",
+                "ArchiveFactory for archive type Zip registered.",
+                "ArchiveFactory for archive type EmbeddedZip registered.",
+                "ArchiveFactory for archive type Memory registered."}));
+
+        ArchiveManager& manager = ArchiveManager::getSingleton();
+        EXPECT_EQ(manager.load(zipPath, "Zip")->open("top.txt")->getAsString(), "stored at the top\n");
+        char data[] = "kept";
+        MemoryArchive* memory = static_cast<MemoryArchive*>(manager.load("root-memory", "Memory"));
+        memory->appendFile("kept.txt", data, 4);
+    }
+    // Root's teardown gave every archive back before the factories went.
+    EXPECT_EQ(ArchiveManager::getSingletonPtr(), nullptr);
+    MemoryArchive* fresh = MemoryArchiveFactory::getArchive("root-memory");
+    EXPECT_FALSE(fresh->exists("kept.txt"));
+    MemoryArchiveFactory().destroyInstance(fresh);
 }
 
 // Memory archives ------------------------------------------------------------------------------------------------

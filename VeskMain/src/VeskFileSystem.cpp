@@ -1,7 +1,6 @@
 #include "VeskFileSystem.h"
 
 #include "VeskArchive.h"
-#include "VeskArchiveText.h"
 #include "VeskException.h"
 #include "VeskLogManager.h"
 

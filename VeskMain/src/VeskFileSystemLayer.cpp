@@ -1,5 +1,7 @@
 #include "VeskFileSystemLayer.h"
 
+#include "VeskStringUtil.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -12,13 +14,6 @@
 namespace Vesk {
 
 namespace FileSystemLayerPaths {
-
-String withSeparator(const String& path)
-{
-    if (path.empty() || path.back() == '/')
-        return path;
-    return path + "/";
-}
 
 /// The per-user configuration folder, without its final "/"; empty when the user has no home.
 String userConfigFolder()
@@ -69,7 +64,7 @@ FileSystemLayer::FileSystemLayer(const String& subdir)
     }
     mHomePath = configFolder + "/" + subdir;
     FileSystemLayerPaths::createFolders(mHomePath);
-    mHomePath = FileSystemLayerPaths::withSeparator(mHomePath);
+    mHomePath = StringUtil::standardisePath(mHomePath);
 }
 
 String FileSystemLayer::getConfigFilePath(const String& filename) const
@@ -92,14 +87,14 @@ String FileSystemLayer::getWritablePath(const String& filename) const
 
 void FileSystemLayer::setHomePath(const String& path)
 {
-    mHomePath = FileSystemLayerPaths::withSeparator(path);
+    mHomePath = StringUtil::standardisePath(path);
 }
 
 void FileSystemLayer::setConfigPaths(const StringVector& paths)
 {
     mConfigPaths.clear();
     for (const String& p : paths)
-        mConfigPaths.push_back(FileSystemLayerPaths::withSeparator(p));
+        mConfigPaths.push_back(StringUtil::standardisePath(p));
 }
 
 bool FileSystemLayer::fileExists(const String& path)

@@ -1,9 +1,9 @@
 #include "VeskZip.h"
 
 #include "VeskArchive.h"
-#include "VeskArchiveText.h"
 #include "VeskEmbeddedZipImages.h"
 #include "VeskException.h"
+#include "VeskStringUtil.h"
 
 #include <zzip/plugin.h>
 #include <zzip/zzip.h>
@@ -347,13 +347,13 @@ void ZipArchive::load()
         FileInfo info;
         info.archive = this;
         info.filename = zzipEntry.d_name;
-        ArchiveText::splitFilename(info.filename, info.basename, info.path);
+        StringUtil::splitFilename(info.filename, info.basename, info.path);
         info.compressedSize = ZipSupport::zipSize(zzipEntry.d_csize);
         info.uncompressedSize = ZipSupport::zipSize(zzipEntry.st_size);
         if (info.basename.empty()) {
             // A folder entry ("textures/"): named without its final "/" and marked by its size.
             info.filename.pop_back();
-            ArchiveText::splitFilename(info.filename, info.basename, info.path);
+            StringUtil::splitFilename(info.filename, info.basename, info.path);
             info.compressedSize = ZipSupport::kFolderMark;
         }
         mFileList.push_back(info);
@@ -409,7 +409,7 @@ void ZipArchive::visitMatches(const String* pattern, bool recursive, bool dirs, 
                 visit(info);
         }
         else if ((recursive || fullMatch || wildCard) &&
-            ArchiveText::match(fullMatch ? info.filename : info.basename, *pattern, false)) {
+            StringUtil::match(fullMatch ? info.filename : info.basename, *pattern, false)) {
             visit(info);
         }
     }
