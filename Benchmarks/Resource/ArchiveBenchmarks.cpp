@@ -233,6 +233,13 @@ struct LoadedArchive {
     Archive* arch;
 };
 
+void reportEntryRead(benchmark::State& state, size_t total)
+{
+    if (total != kBigEntryBytes * state.iterations())
+        state.SkipWithError("short read");
+    state.SetBytesProcessed(static_cast<int64_t>(total));
+}
+
 void BM_ZipEntryRead_ArchiveStream(benchmark::State& state)
 {
     ZipArchiveFactory factory;
@@ -246,9 +253,7 @@ void BM_ZipEntryRead_ArchiveStream(benchmark::State& state)
             total += got;
         benchmark::DoNotOptimize(buf.data());
     }
-    if (total != kBigEntryBytes * state.iterations())
-        state.SkipWithError("short read");
-    state.SetBytesProcessed(static_cast<int64_t>(total));
+    reportEntryRead(state, total);
 }
 BENCHMARK(BM_ZipEntryRead_ArchiveStream)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond);
 
@@ -267,9 +272,7 @@ void BM_ZipEntryRead_PlainZziplib(benchmark::State& state)
         benchmark::DoNotOptimize(buf.data());
     }
     zzip_dir_close(dir);
-    if (total != kBigEntryBytes * state.iterations())
-        state.SkipWithError("short read");
-    state.SetBytesProcessed(static_cast<int64_t>(total));
+    reportEntryRead(state, total);
 }
 BENCHMARK(BM_ZipEntryRead_PlainZziplib)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond);
 

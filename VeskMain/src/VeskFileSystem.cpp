@@ -237,6 +237,18 @@ bool linkStaysWithin(const String& path, const String& canonicalRoot)
     return isWithin(canonicalPath(path), canonicalRoot);
 }
 
+/// A data stream that owns a file just opened (an input or a read-write file stream), measured by seeking
+/// to its end. A file that would not open throws FileNotFoundException with `source`.
+template <typename FileStream> DataStreamPtr streamOver(FileStream* opened, const String& filename, const char* source)
+{
+    std::unique_ptr<FileStream> file(opened);
+    if (!file->is_open())
+        VESK_THROW(Exception::EXC_FILE_NOT_FOUND, "Cannot open file: " + filename, source);
+    DataStreamPtr stream(new FileStreamDataStream(filename, file.get(), true));
+    file.release();
+    return stream;
+}
+
 } // namespace FileSystemPaths
 
 /// A folder of the file system as an archive. See FileSystemArchiveFactory for the rules on names.
@@ -346,22 +358,12 @@ DataStreamPtr FileSystemArchive::open(const String& filename, bool readOnly)
     if (!found)
         VESK_THROW(Exception::EXC_FILE_NOT_FOUND, "Cannot open file: " + filename, "FileSystemArchive::open");
 
-    const size_t size = static_cast<size_t>(st.st_size);
-    if (readOnly) {
-        std::unique_ptr<std::ifstream> in(new std::ifstream(fullPath.c_str(), std::ios::in | std::ios::binary));
-        if (!in->is_open())
-            VESK_THROW(Exception::EXC_FILE_NOT_FOUND, "Cannot open file: " + filename, "FileSystemArchive::open");
-        DataStreamPtr stream(new FileStreamDataStream(filename, in.get(), size, true));
-        in.release();
-        return stream;
-    }
-    std::unique_ptr<std::fstream> io(
-        new std::fstream(fullPath.c_str(), std::ios::in | std::ios::out | std::ios::binary));
-    if (!io->is_open())
-        VESK_THROW(Exception::EXC_FILE_NOT_FOUND, "Cannot open file: " + filename, "FileSystemArchive::open");
-    DataStreamPtr stream(new FileStreamDataStream(filename, io.get(), size, true));
-    io.release();
-    return stream;
+    if (readOnly)
+        return FileSystemPaths::streamOver(
+            new std::ifstream(fullPath.c_str(), std::ios::in | std::ios::binary), filename, "FileSystemArchive::open");
+    return FileSystemPaths::streamOver(
+        new std::fstream(fullPath.c_str(), std::ios::in | std::ios::out | std::ios::binary), filename,
+        "FileSystemArchive::open");
 }
 
 DataStreamPtr FileSystemArchive::create(const String& filename)
@@ -375,13 +377,9 @@ DataStreamPtr FileSystemArchive::create(const String& filename)
         VESK_THROW(Exception::EXC_FILE_NOT_FOUND, "Cannot open file: " + filename, "FileSystemArchive::create");
 
     // Opened for reading as well, so that the stream can read back what it wrote.
-    std::unique_ptr<std::fstream> io(
-        new std::fstream(fullPath.c_str(), std::ios::in | std::ios::out | std::ios::trunc | std::ios::binary));
-    if (!io->is_open())
-        VESK_THROW(Exception::EXC_FILE_NOT_FOUND, "Cannot open file: " + filename, "FileSystemArchive::create");
-    DataStreamPtr stream(new FileStreamDataStream(filename, io.get(), true));
-    io.release();
-    return stream;
+    return FileSystemPaths::streamOver(
+        new std::fstream(fullPath.c_str(), std::ios::in | std::ios::out | std::ios::trunc | std::ios::binary), filename,
+        "FileSystemArchive::create");
 }
 
 void FileSystemArchive::remove(const String& filename)
