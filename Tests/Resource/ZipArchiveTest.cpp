@@ -221,9 +221,14 @@ TEST_F(ZipArchiveTest, StreamSeeksWithinTheEntryOnly)
     s->seek(text.size() - 3);
     EXPECT_EQ(s->read(buf, 10), 3u);
 
+    // A closed stream has no position: tell says so with the all-ones value, never a plausible offset.
     s->close();
     EXPECT_EQ(s->read(buf, 10), 0u);
+    EXPECT_EQ(s->tell(), static_cast<size_t>(-1));
     EXPECT_TRUE(s->eof());
+    s->seek(10);
+    s->skip(-5);
+    EXPECT_EQ(s->read(buf, 10), 0u);
 }
 
 TEST_F(ZipArchiveTest, LinesOfALongDeflatedEntry)
