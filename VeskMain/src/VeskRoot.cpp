@@ -1,12 +1,15 @@
 #include "VeskRoot.h"
 
+#include "VeskArchiveManager.h"
 #include "VeskConfigFile.h"
 #include "VeskDynLib.h"
 #include "VeskDynLibManager.h"
 #include "VeskException.h"
+#include "VeskFileSystem.h"
 #include "VeskFrameUpdateFlag.h"
 #include "VeskHardwareBufferManager.h"
 #include "VeskLogManager.h"
+#include "VeskMemoryArchive.h"
 #include "VeskMovableObjectFactory.h"
 #include "VeskPlugin.h"
 #include "VeskRenderSystemCapabilitiesManager.h"
@@ -14,6 +17,7 @@
 #include "VeskStringConverter.h"
 #include "VeskStringUtil.h"
 #include "VeskTimer.h"
+#include "VeskZip.h"
 
 #include <algorithm>
 
@@ -67,9 +71,10 @@ Root::Root(const String& pluginFileName, const String& configFileName, const Str
             mLogManager->createLog(logFileName, true, true, false);
         }
 
-        //  4. The dynamic library manager.
-        //     [later] The archive manager, the resource group manager.
+        //  4. The dynamic library manager, the archive manager.
+        //     [later] The resource group manager.
         mDynLibManager.reset(new DynLibManager());
+        mArchiveManager.reset(new ArchiveManager());
 
         //  5. [later] The default work queue named "Root": response processing limited to 10 ms, one
         //     worker thread per hardware thread (1 when the count is unknown), workers kept away from the
@@ -84,8 +89,15 @@ Root::Root(const String& pluginFileName, const String& configFileName, const Str
         //     [later] The LOD strategy manager.
         mTimer.reset(new Timer());
 
-        //  7. [later] The archive factories, registered in this order: file system, zip, embedded zip,
-        //     memory.
+        //  7. The archive factories, registered in this order: file system, zip, embedded zip, memory.
+        mFileSystemArchiveFactory.reset(new FileSystemArchiveFactory());
+        mArchiveManager->addArchiveFactory(mFileSystemArchiveFactory.get());
+        mZipArchiveFactory.reset(new ZipArchiveFactory());
+        mArchiveManager->addArchiveFactory(mZipArchiveFactory.get());
+        mEmbeddedZipArchiveFactory.reset(new EmbeddedZipArchiveFactory());
+        mArchiveManager->addArchiveFactory(mEmbeddedZipArchiveFactory.get());
+        mMemoryArchiveFactory.reset(new MemoryArchiveFactory());
+        mArchiveManager->addArchiveFactory(mMemoryArchiveFactory.get());
         //  8. [later] The DDS and ETC image codecs.
 
         //  9. [later] The high-level GPU program manager, the external texture source manager, the
@@ -161,9 +173,15 @@ void Root::destroyEverything() noexcept
     //     movable-object factories (entity first); the profiler is the host's and never deleted here;
     //     the movable-object factory table,
     mMovableObjectFactoryMap.clear();
-    //     [later] the archive manager, the archive factories (memory first), the skeleton, mesh,
-    //     controller, high-level GPU program and material managers, the resource background queue, the
-    //     resource group manager, the work queue;
+    //     the archive manager (which hands every archive back to its factory), the archive factories
+    //     (memory first),
+    mArchiveManager.reset();
+    mMemoryArchiveFactory.reset();
+    mZipArchiveFactory.reset();
+    mEmbeddedZipArchiveFactory.reset();
+    mFileSystemArchiveFactory.reset();
+    //     [later] the skeleton, mesh, controller, high-level GPU program and material managers, the
+    //     resource background queue, the resource group manager, the work queue;
     //     the timer, the dynamic library manager,
     mTimer.reset();
     mDynLibManager.reset();
