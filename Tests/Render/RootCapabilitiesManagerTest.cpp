@@ -1,4 +1,5 @@
 #include <VeskDataStream.h>
+#include <VeskException.h>
 #include <VeskRenderSystemCapabilities.h>
 #include <VeskRenderSystemCapabilitiesManager.h>
 #include <VeskRoot.h>
@@ -28,4 +29,40 @@ TEST(RootCapabilitiesManager, RootOwnsTheManagerForItsLifetime)
     }
     // The manager and everything it parsed go with Root.
     EXPECT_EQ(RenderSystemCapabilitiesManager::getSingletonPtr(), nullptr);
+}
+
+TEST(RootCapabilitiesManager, CapabilityFilesFromAnArchive)
+{
+    VeskTest::ScratchDir dir("rendercaps-archive");
+    dir.write("devices.rendercaps",
+        "render_system_capabilities \"Top A\"\n{\n\tnum_texture_units 2\n}\n"
+        "render_system_capabilities \"Top B\"\n{\n\tnum_texture_units 3\n}\n");
+    dir.write("deeper/more.rendercaps", "render_system_capabilities \"Nested\"\n{\n\thwstencil true\n}\n");
+    dir.write("readme.txt", "not a capability file\n");
+    {
+        Root root("", "", dir.file("caps.log"));
+        RenderSystemCapabilitiesManager& manager = *RenderSystemCapabilitiesManager::getSingletonPtr();
+        manager.parseCapabilitiesFromArchive(dir.path(), "FileSystem", false);
+        EXPECT_EQ(manager.getCapabilities().size(), 2u);
+        ASSERT_NE(manager.loadParsedCapabilities("Top B"), nullptr);
+        EXPECT_EQ(manager.loadParsedCapabilities("Top B")->getNumTextureUnits(), 3);
+        EXPECT_EQ(manager.loadParsedCapabilities("Nested"), nullptr);
+
+        manager.parseCapabilitiesFromArchive(dir.path(), "FileSystem", true);
+        EXPECT_EQ(manager.getCapabilities().size(), 3u);
+        ASSERT_NE(manager.loadParsedCapabilities("Nested"), nullptr);
+        EXPECT_TRUE(manager.loadParsedCapabilities("Nested")->hasCapability(RSC_HWSTENCIL));
+
+        EXPECT_THROW(
+            manager.parseCapabilitiesFromArchive(dir.file("deeper"), "NoSuchType", true), ItemIdentityException);
+    }
+    // No file names the text file, and nothing it holds was reported as a capability error.
+    EXPECT_EQ(VeskTest::readFile(dir.file("caps.log")).find("Error in .rendercaps"), std::string::npos);
+}
+
+TEST(RootCapabilitiesManager, ArchivesNeedTheArchiveManager)
+{
+    VeskTest::ScratchDir dir("rendercaps-none");
+    RenderSystemCapabilitiesManager manager;
+    EXPECT_THROW(manager.parseCapabilitiesFromArchive(dir.path(), "FileSystem", true), RuntimeAssertionException);
 }

@@ -18,7 +18,10 @@ public:
     /// Deletes every registered capabilities object.
     ~RenderSystemCapabilitiesManager();
 
-    /// Parses every capability file in the stream's blocks; see RenderSystemCapabilitiesSerializer.
+    /// Loads the archive through the ArchiveManager (which must exist) and parses every entry matching
+    /// "*.rendercaps", in sub-folders too when `recursive` is set. The archive stays loaded.
+    void parseCapabilitiesFromArchive(const String& filename, const String& archiveType, bool recursive = true);
+    /// Parses the blocks of one capability file; see RenderSystemCapabilitiesSerializer.
     void parseCapabilitiesFromStream(DataStreamPtr& stream);
     /// The capabilities registered under that name, or null.
     RenderSystemCapabilities* loadParsedCapabilities(const String& name);

@@ -1,5 +1,9 @@
 #include "VeskRenderSystemCapabilitiesManager.h"
 
+#include "VeskArchive.h"
+#include "VeskArchiveManager.h"
+#include "VeskDataStream.h"
+#include "VeskException.h"
 #include "VeskLogManager.h"
 #include "VeskRenderSystemCapabilities.h"
 #include "VeskRenderSystemCapabilitiesSerializer.h"
@@ -19,6 +23,20 @@ RenderSystemCapabilitiesManager::~RenderSystemCapabilitiesManager()
         delete entry.second;
     mCapabilitiesMap.clear();
     delete mSerializer;
+}
+
+void RenderSystemCapabilitiesManager::parseCapabilitiesFromArchive(
+    const String& filename, const String& archiveType, bool recursive)
+{
+    ArchiveManager* archives = ArchiveManager::getSingletonPtr();
+    VESK_CHECK(archives, "capability files are read through the ArchiveManager, which does not exist");
+    Archive* arch = archives->load(filename, archiveType, true);
+    const StringVectorPtr files = arch->find(mScriptPattern, recursive);
+    for (const String& file : *files) {
+        DataStreamPtr stream = arch->open(file);
+        parseCapabilitiesFromStream(stream);
+        stream->close();
+    }
 }
 
 void RenderSystemCapabilitiesManager::parseCapabilitiesFromStream(DataStreamPtr& stream)
