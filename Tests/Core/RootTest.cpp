@@ -1,5 +1,6 @@
 // Root's life: start-up record, failed constructions, shutdown, the factory table with its type flags and
 // the current scene manager stack.
+#include <VeskArchiveManager.h>
 #include <VeskDynLibManager.h>
 #include <VeskException.h>
 #include <VeskLogManager.h>
@@ -64,6 +65,7 @@ TEST(RootLifecycle, FailedConstructionReleasesEverythingItMade)
     EXPECT_EQ(Root::getSingletonPtr(), nullptr);
     EXPECT_EQ(LogManager::getSingletonPtr(), nullptr);
     EXPECT_EQ(DynLibManager::getSingletonPtr(), nullptr);
+    EXPECT_EQ(ArchiveManager::getSingletonPtr(), nullptr);
     EXPECT_EQ(SceneLoaderManager::getSingletonPtr(), nullptr);
     // The error reached the log before it went.
     EXPECT_NE(VeskTest::readFile(dir.file("failed.log")).find("Could not load dynamic library"), std::string::npos);

@@ -451,3 +451,55 @@ TEST(StringConverter, NumbersIgnoreTheProcessLocale)
         }
     }
 }
+
+TEST(StringConverterCompound, WritesComponentsSeparatedByBlanks)
+{
+    EXPECT_EQ(StringConverter::toString(Vector2(1.5f, -2)), "1.5 -2");
+    EXPECT_EQ(StringConverter::toString(Vector3(1, 2, 3)), "1 2 3");
+    EXPECT_EQ(StringConverter::toString(Vector4(1, 2, 3, 0.25f)), "1 2 3 0.25");
+    EXPECT_EQ(StringConverter::toString(Quaternion(1, 2, 3, 4)), "1 2 3 4"); // w x y z
+    EXPECT_EQ(StringConverter::toString(ColourValue(0.5f, 0, 1, 0.75f)), "0.5 0 1 0.75");
+    EXPECT_EQ(StringConverter::toString(Matrix3::IDENTITY), "1 0 0 0 1 0 0 0 1");
+    EXPECT_EQ(StringConverter::toString(Matrix4::CLIPSPACE2DTOIMAGESPACE), "0.5 0 0 0.5 0 -0.5 0 0.5 0 0 1 0 0 0 0 1");
+    EXPECT_STREQ(StringConverter::toStringPointer(Vector3(4, 5, 6)), "4 5 6");
+    EXPECT_STREQ(StringConverter::toStringPointer(Quaternion::IDENTITY), "1 0 0 0");
+}
+
+TEST(StringConverterCompound, PieceCountsAndUnreadablePieces)
+{
+    const Vector3 def(7, 8, 9);
+    EXPECT_EQ(StringConverter::parseVector3("1 x 3", def), Vector3(1, 8, 3));
+    EXPECT_EQ(StringConverter::parseVector3("1 2", def), def);
+    EXPECT_EQ(StringConverter::parseVector3("1 2 3 4", def), def);
+    EXPECT_EQ(StringConverter::parseVector3("\t1\n2  3 ", def), Vector3(1, 2, 3));
+    EXPECT_EQ(StringConverter::parseVector2("3 4"), Vector2(3, 4));
+    EXPECT_EQ(StringConverter::parseVector2("3"), Vector2::ZERO);
+    EXPECT_EQ(StringConverter::parseVector4("1 2 3 4"), Vector4(1, 2, 3, 4));
+
+    const Quaternion q = StringConverter::parseQuaternion("0.5 1 2 3");
+    EXPECT_EQ(q.w, 0.5f);
+    EXPECT_EQ(q.z, 3.0f);
+    EXPECT_EQ(StringConverter::parseQuaternion("1 2 3"), Quaternion::IDENTITY);
+    EXPECT_EQ(StringConverter::parseQuaternionPointer("0 1 0 0"), Quaternion(0, 1, 0, 0));
+    EXPECT_EQ(StringConverter::parseQuaternionPointer(nullptr, Quaternion::ZERO), Quaternion::ZERO);
+
+    EXPECT_EQ(StringConverter::parseColourValue("1 0 0"), ColourValue(1, 0, 0, 1));
+    EXPECT_EQ(StringConverter::parseColourValue("0 1 0 0.5"), ColourValue(0, 1, 0, 0.5f));
+    EXPECT_EQ(StringConverter::parseColourValue("0 1", ColourValue::White), ColourValue::White);
+    EXPECT_EQ(StringConverter::parseColourValue("? 1 0 ?", ColourValue(0.25f, 0, 0, 0.5f)),
+              ColourValue(0.25f, 1, 0, 0.5f));
+}
+
+TEST(StringConverterCompound, MatricesRoundTrip)
+{
+    Matrix4 m;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            m[r][c] = static_cast<Real>(r * 4 + c) - 7.5f;
+    EXPECT_EQ(StringConverter::parseMatrix4(StringConverter::toString(m)), m);
+    EXPECT_EQ(StringConverter::parseMatrix4("1 2 3", m), m);
+
+    Matrix3 m3(1, 2, 3, 4, 5, 6, 7, 8, 9);
+    EXPECT_EQ(StringConverter::parseMatrix3(StringConverter::toString(m3)), m3);
+    EXPECT_EQ(StringConverter::parseMatrix3("1 2 3 4 5 6 7 8", Matrix3::ZERO), Matrix3::ZERO);
+}

@@ -1,6 +1,8 @@
 #include <VeskDataStream.h>
 #include <VeskException.h>
+#include <VeskQuaternion.h>
 #include <VeskSerializer.h>
+#include <VeskVector.h>
 
 #include "VeskTestSupport.h"
 
@@ -27,6 +29,7 @@ public:
     using Serializer::readFileHeader;
     using Serializer::readFloats;
     using Serializer::readInts;
+    using Serializer::readObject;
     using Serializer::readShorts;
     using Serializer::readString;
     using Serializer::writeBools;
@@ -35,6 +38,7 @@ public:
     using Serializer::writeFileHeader;
     using Serializer::writeFloats;
     using Serializer::writeInts;
+    using Serializer::writeObject;
     using Serializer::writeShorts;
     using Serializer::writeString;
 
@@ -155,6 +159,23 @@ const PrimitiveCase kPrimitiveCases[] = {
             EXPECT_TRUE(v[0]);
             EXPECT_FALSE(v[1]);
             EXPECT_TRUE(v[2]);
+        }},
+    {"Vector3", [](SerializerProbe& s) { s.writeObject(Vector3(1.0f, -2.5f, 0.0f)); },
+        {0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x20, 0xC0, 0x00, 0x00, 0x00, 0x00},
+        {0x3F, 0x80, 0x00, 0x00, 0xC0, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+        [](SerializerProbe& s, const DataStreamPtr& in) {
+            Vector3 v;
+            s.readObject(in, v);
+            EXPECT_EQ(v, Vector3(1.0f, -2.5f, 0.0f));
+        }},
+    // Quaternions are stored x, y, z, w: w = 1, x = 2, y = -2.5, z = 0 gives the floats 2, -2.5, 0, 1.
+    {"Quaternion", [](SerializerProbe& s) { s.writeObject(Quaternion(1.0f, 2.0f, -2.5f, 0.0f)); },
+        {0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x20, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x3F},
+        {0x40, 0x00, 0x00, 0x00, 0xC0, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x3F, 0x80, 0x00, 0x00},
+        [](SerializerProbe& s, const DataStreamPtr& in) {
+            Quaternion q;
+            s.readObject(in, q);
+            EXPECT_EQ(q, Quaternion(1.0f, 2.0f, -2.5f, 0.0f));
         }},
     {"String", [](SerializerProbe& s) { s.writeString("abc"); }, {0x61, 0x62, 0x63, 0x0A}, {0x61, 0x62, 0x63, 0x0A},
         [](SerializerProbe& s, const DataStreamPtr& in) {

@@ -92,10 +92,14 @@ class Archive;
 class ArchiveFactory;
 class ArchiveManager;
 class DataStream;
+class EmbeddedZipArchiveFactory;
 class FileHandleDataStream;
 class FileStreamDataStream;
+class FileSystemArchiveFactory;
 class FileSystemLayer;
 class ManualResourceLoader;
+class MemoryArchive;
+class MemoryArchiveFactory;
 class MemoryDataStream;
 class Resource;
 class ResourceBackgroundQueue;
@@ -106,6 +110,7 @@ class ResourceManager;
 class ScriptLoader;
 class Serializer;
 class StdDataStream;
+class ZipArchiveFactory;
 struct FileInfo;
 
 // Geometry

@@ -225,8 +225,14 @@ private:
     /// Only when Root made it.
     std::unique_ptr<LogManager> mLogManager;
     std::unique_ptr<DynLibManager> mDynLibManager;
+    std::unique_ptr<RenderSystemCapabilitiesManager> mRenderSystemCapabilitiesManager;
     std::unique_ptr<Timer> mTimer;
     std::unique_ptr<WorkQueue> mWorkQueue;
+    std::unique_ptr<FileSystemArchiveFactory> mFileSystemArchiveFactory;
+    std::unique_ptr<EmbeddedZipArchiveFactory> mEmbeddedZipArchiveFactory;
+    std::unique_ptr<ZipArchiveFactory> mZipArchiveFactory;
+    std::unique_ptr<MemoryArchiveFactory> mMemoryArchiveFactory;
+    std::unique_ptr<ArchiveManager> mArchiveManager;
     MovableObjectFactoryMap mMovableObjectFactoryMap;
     std::deque<SceneManager*> mSceneManagerStack;
     std::unique_ptr<SceneLoaderManager> mSceneLoaderManager;

@@ -72,6 +72,10 @@ protected:
     void writeString(const String& str);
     /// size × count raw bytes, never swapped.
     void writeData(const void* buf, size_t size, size_t count);
+    /// Three floats x, y, z.
+    void writeObject(const Vector3& vec);
+    /// Four floats in the order x, y, z, w.
+    void writeObject(const Quaternion& q);
 
     // Readers. Values are swapped in place after reading when the file's order is not the machine's.
     void readFloats(const DataStreamPtr& stream, float* pDest, size_t count = 1);
@@ -86,6 +90,10 @@ protected:
     String readString(const DataStreamPtr& stream);
     /// Exactly `count` bytes (at most 255, checked), up to the first zero byte among them.
     String readString(const DataStreamPtr& stream, size_t count);
+    /// Three floats x, y, z.
+    void readObject(const DataStreamPtr& stream, Vector3& pDest);
+    /// Four floats in the order x, y, z, w.
+    void readObject(const DataStreamPtr& stream, Quaternion& pDest);
 
     /// Swap `count` elements of `size` bytes when the file's order is not the machine's; otherwise nothing.
     void flipToLittleEndian(void* pData, size_t size, size_t count = 1) const;

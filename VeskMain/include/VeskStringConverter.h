@@ -1,8 +1,13 @@
 #ifndef VESK_STRINGCONVERTER_H
 #define VESK_STRINGCONVERTER_H
 
+#include "VeskColourValue.h"
 #include "VeskCommon.h"
+#include "VeskMatrix3.h"
+#include "VeskMatrix4.h"
 #include "VeskPrerequisites.h"
+#include "VeskQuaternion.h"
+#include "VeskVector.h"
 
 #include <ios>
 
@@ -46,6 +51,19 @@ public:
     /// "None" or "Frame Sequential"; other values throw UnimplementedException.
     static String toString(const StereoModeType& val);
 
+    /// The components, each written as the float overload writes it with its defaults, separated by single
+    /// blanks: quaternions as w x y z, colours as r g b a, matrices row by row.
+    static String toString(const Vector2& val);
+    static String toString(const Vector3& val);
+    static String toString(const Vector4& val);
+    static String toString(const Quaternion& val);
+    static String toString(const ColourValue& val);
+    static String toString(const Matrix3& val);
+    static String toString(const Matrix4& val);
+
+    /// `toString` into a process-wide string per overload, overwritten by the next call.
+    static const char* toStringPointer(const Quaternion& val);
+    static const char* toStringPointer(const Vector3& val);
     /// `toString` of an unsigned int into a process-wide string, overwritten by the next call.
     static const char* toStringPointer(
         unsigned int val, unsigned short width = 0, char fill = ' ', std::ios::fmtflags flags = std::ios::fmtflags(0));
@@ -70,6 +88,20 @@ public:
     static bool parseBool(const String& val, bool defaultValue = false);
     /// The text split at tabs, line feeds and blanks.
     static StringVector parseStringVector(const String& val);
+
+    /// Compound values from text split at tabs, line feeds and blanks. With exactly the number of pieces the
+    /// type has (2, 3, 4, 4 as w x y z, 9, 16 row by row) each component is read as `parseReal` reads it, an
+    /// unreadable piece keeping the default's component; any other count gives the default whole.
+    static Vector2 parseVector2(const String& val, const Vector2& defaultValue = Vector2::ZERO);
+    static Vector3 parseVector3(const String& val, const Vector3& defaultValue = Vector3::ZERO);
+    static Vector4 parseVector4(const String& val, const Vector4& defaultValue = Vector4::ZERO);
+    static Quaternion parseQuaternion(const String& val, const Quaternion& defaultValue = Quaternion::IDENTITY);
+    static Quaternion parseQuaternionPointer(const char* val, const Quaternion& defaultValue = Quaternion::IDENTITY);
+    static Matrix3 parseMatrix3(const String& val, const Matrix3& defaultValue = Matrix3::IDENTITY);
+    static Matrix4 parseMatrix4(const String& val, const Matrix4& defaultValue = Matrix4::IDENTITY);
+    /// Four pieces give r g b a, three give r g b with alpha 1; other counts give the default, and
+    /// unreadable pieces keep the default's component.
+    static ColourValue parseColourValue(const String& val, const ColourValue& defaultValue = ColourValue::Black);
 
     /// "Back", "Back Left", "Back Right", else the default.
     static ColourBufferType parseColourBuffer(const String& val, ColourBufferType defaultValue = CBT_BACK);

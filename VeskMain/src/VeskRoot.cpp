@@ -1,18 +1,24 @@
 #include "VeskRoot.h"
 
+#include "VeskArchiveManager.h"
 #include "VeskConfigFile.h"
 #include "VeskDefaultWorkQueue.h"
 #include "VeskDynLib.h"
 #include "VeskDynLibManager.h"
 #include "VeskException.h"
+#include "VeskFileSystem.h"
 #include "VeskFrameUpdateFlag.h"
+#include "VeskHardwareBufferManager.h"
 #include "VeskLogManager.h"
+#include "VeskMemoryArchive.h"
 #include "VeskMovableObjectFactory.h"
 #include "VeskPlugin.h"
+#include "VeskRenderSystemCapabilitiesManager.h"
 #include "VeskSceneLoaderManager.h"
 #include "VeskStringConverter.h"
 #include "VeskStringUtil.h"
 #include "VeskTimer.h"
+#include "VeskZip.h"
 
 #include <algorithm>
 #include <thread>
@@ -67,9 +73,10 @@ Root::Root(const String& pluginFileName, const String& configFileName, const Str
             mLogManager->createLog(logFileName, true, true, false);
         }
 
-        //  4. The dynamic library manager.
-        //     [later] The archive manager, the resource group manager.
+        //  4. The dynamic library manager, the archive manager.
+        //     [later] The resource group manager.
         mDynLibManager.reset(new DynLibManager());
+        mArchiveManager.reset(new ArchiveManager());
 
         //  5. The default work queue named "Root": response processing limited to 10 ms, one worker
         //     thread per hardware thread (1 when the count is unknown), workers kept away from the render
@@ -84,14 +91,23 @@ Root::Root(const String& pluginFileName, const String& configFileName, const Str
         }
 
         //  6. [later] The resource background queue, the scene manager enumerator, the shadow texture
-        //     manager, the render-system capabilities manager, the material, mesh, skeleton and particle
-        //     system managers.
+        //     manager.
+        //     The render-system capabilities manager.
+        mRenderSystemCapabilitiesManager.reset(new RenderSystemCapabilitiesManager());
+        //     [later] The material, mesh, skeleton and particle system managers.
         //     The timer.
         //     [later] The LOD strategy manager.
         mTimer.reset(new Timer());
 
-        //  7. [later] The archive factories, registered in this order: file system, zip, embedded zip,
-        //     memory.
+        //  7. The archive factories, registered in this order: file system, zip, embedded zip, memory.
+        mFileSystemArchiveFactory.reset(new FileSystemArchiveFactory());
+        mArchiveManager->addArchiveFactory(mFileSystemArchiveFactory.get());
+        mZipArchiveFactory.reset(new ZipArchiveFactory());
+        mArchiveManager->addArchiveFactory(mZipArchiveFactory.get());
+        mEmbeddedZipArchiveFactory.reset(new EmbeddedZipArchiveFactory());
+        mArchiveManager->addArchiveFactory(mEmbeddedZipArchiveFactory.get());
+        mMemoryArchiveFactory.reset(new MemoryArchiveFactory());
+        mArchiveManager->addArchiveFactory(mMemoryArchiveFactory.get());
         //  8. [later] The DDS and ETC image codecs.
 
         //  9. [later] The high-level GPU program manager, the external texture source manager, the
@@ -160,14 +176,22 @@ void Root::destroyEverything() noexcept
     //     the scene loader manager, the current scene manager stack,
     mSceneLoaderManager.reset();
     mSceneManagerStack.clear();
-    //     [later] the scene manager enumerator, the render-system capabilities manager, the external
-    //     texture source manager, the LOD strategy manager, the six built-in movable-object factories
-    //     (entity first); the profiler is the host's and never deleted here;
+    //     [later] the scene manager enumerator;
+    //     the render-system capabilities manager,
+    mRenderSystemCapabilitiesManager.reset();
+    //     [later] the external texture source manager, the LOD strategy manager, the six built-in
+    //     movable-object factories (entity first); the profiler is the host's and never deleted here;
     //     the movable-object factory table,
     mMovableObjectFactoryMap.clear();
-    //     [later] the archive manager, the archive factories (memory first), the skeleton, mesh,
-    //     controller, high-level GPU program and material managers, the resource background queue, the
-    //     resource group manager;
+    //     the archive manager (which hands every archive back to its factory), the archive factories
+    //     (memory first),
+    mArchiveManager.reset();
+    mMemoryArchiveFactory.reset();
+    mZipArchiveFactory.reset();
+    mEmbeddedZipArchiveFactory.reset();
+    mFileSystemArchiveFactory.reset();
+    //     [later] the skeleton, mesh, controller, high-level GPU program and material managers, the
+    //     resource background queue, the resource group manager;
     //     the work queue (its workers are joined), the timer, the dynamic library manager,
     mWorkQueue.reset();
     mTimer.reset();
@@ -512,9 +536,11 @@ bool Root::_fireFrameEnded(FrameEvent& evt)
 {
     _syncAddedRemovedFrameListeners();
     const bool result = callFrameListeners(&FrameListener::frameEnded, evt, false);
-    // The end-of-frame housekeeping runs even when a listener asked to stop:
-    // [later] the hardware buffer manager (when there is one) releases the temporary buffer copies that
-    // are due; the work queue delivers its responses, within its time budget.
+    // The end-of-frame housekeeping runs even when a listener asked to stop: the hardware buffer manager
+    // (when there is one) releases the temporary buffer copies that are due; the work queue delivers its
+    // responses, within its time budget.
+    if (HardwareBufferManager* bufferManager = HardwareBufferManager::getSingletonPtr())
+        bufferManager->_releaseBufferCopies(false);
     mWorkQueue->processResponses();
     return result;
 }

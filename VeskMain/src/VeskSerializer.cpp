@@ -1,5 +1,8 @@
 #include "VeskSerializer.h"
 
+#include "VeskQuaternion.h"
+#include "VeskVector.h"
+
 #include "VeskException.h"
 
 #include <algorithm>
@@ -399,6 +402,29 @@ void Serializer::flipEndian(void* pData, size_t size, size_t count)
 {
     uchar* p = static_cast<uchar*>(pData);
     swapCopy(p, p, size, count);
+}
+
+void Serializer::writeObject(const Vector3& vec)
+{
+    writeFloats(&vec.x, 3);
+}
+
+void Serializer::writeObject(const Quaternion& q)
+{
+    const float xyzw[4] = {q.x, q.y, q.z, q.w};
+    writeFloats(xyzw, 4);
+}
+
+void Serializer::readObject(const DataStreamPtr& stream, Vector3& pDest)
+{
+    readFloats(stream, &pDest.x, 3);
+}
+
+void Serializer::readObject(const DataStreamPtr& stream, Quaternion& pDest)
+{
+    float xyzw[4];
+    readFloats(stream, xyzw, 4);
+    pDest = Quaternion(xyzw[3], xyzw[0], xyzw[1], xyzw[2]);
 }
 
 } // namespace Vesk

@@ -18,6 +18,59 @@ namespace Vesk {
 
 namespace StringConverterDetail {
 
+inline Real* componentsOf(Vector2& v)
+{
+    return &v.x;
+}
+inline Real* componentsOf(Vector3& v)
+{
+    return &v.x;
+}
+inline Real* componentsOf(Vector4& v)
+{
+    return &v.x;
+}
+inline Real* componentsOf(Quaternion& q)
+{
+    return &q.w;
+}
+inline Real* componentsOf(Matrix3& m)
+{
+    return m[0];
+}
+inline Real* componentsOf(Matrix4& m)
+{
+    return m[0];
+}
+inline const Real* componentsOf(const Vector2& v)
+{
+    return &v.x;
+}
+inline const Real* componentsOf(const Vector3& v)
+{
+    return &v.x;
+}
+inline const Real* componentsOf(const Vector4& v)
+{
+    return &v.x;
+}
+inline const Real* componentsOf(const Quaternion& q)
+{
+    return &q.w;
+}
+inline const Real* componentsOf(const ColourValue& c)
+{
+    return &c.r;
+}
+inline const Real* componentsOf(const Matrix3& m)
+{
+    return m[0];
+}
+inline const Real* componentsOf(const Matrix4& m)
+{
+    return m[0];
+}
+
 // Numbers are written with std::to_chars and read with std::from_chars wherever these give exactly what a
 // "C"-locale text stream would: both are locale-free and neither allocates. Everything else (stream
 // format flags) goes through one classic-locale stream per thread.
@@ -197,6 +250,38 @@ template <typename T> T parseIntegerOr(const String& val, int base, T defaultVal
     return readInteger(val.data(), val.data() + val.size(), base, result) ? result : defaultValue;
 }
 
+// The components of a compound value, written as the float overload writes them and joined by blanks.
+String joinComponents(const Real* components, size_t count)
+{
+    String out;
+    out.reserve(count * 8);
+    for (size_t i = 0; i < count; ++i) {
+        if (i)
+            out += ' ';
+        out += StringConverter::toString(components[i]);
+    }
+    return out;
+}
+
+// Reads `count` components into `components` (which holds the default) when the text has exactly that many
+// pieces; unreadable pieces keep their default. Returns false, touching nothing, for any other count.
+bool readComponents(const String& val, Real* components, size_t count)
+{
+    const StringVector pieces = StringUtil::split(val);
+    if (pieces.size() != count)
+        return false;
+    for (size_t i = 0; i < count; ++i)
+        components[i] = StringConverter::parseReal(pieces[i], components[i]);
+    return true;
+}
+
+template <typename T> T parseCompound(const String& val, const T& defaultValue, size_t count)
+{
+    T result = defaultValue;
+    readComponents(val, componentsOf(result), count);
+    return result;
+}
+
 } // namespace StringConverterDetail
 
 String StringConverter::toString(
@@ -274,6 +359,91 @@ String StringConverter::toString(const StereoModeType& val)
     }
     VESK_THROW(Exception::EXC_NOT_IMPLEMENTED, "Unsupported stereo mode value",
         "StringConverter::toString(const StereoModeType& val)");
+}
+
+String StringConverter::toString(const Vector2& val)
+{
+    return StringConverterDetail::joinComponents(StringConverterDetail::componentsOf(val), 2);
+}
+String StringConverter::toString(const Vector3& val)
+{
+    return StringConverterDetail::joinComponents(StringConverterDetail::componentsOf(val), 3);
+}
+String StringConverter::toString(const Vector4& val)
+{
+    return StringConverterDetail::joinComponents(StringConverterDetail::componentsOf(val), 4);
+}
+String StringConverter::toString(const Quaternion& val)
+{
+    return StringConverterDetail::joinComponents(StringConverterDetail::componentsOf(val), 4);
+}
+String StringConverter::toString(const ColourValue& val)
+{
+    return StringConverterDetail::joinComponents(StringConverterDetail::componentsOf(val), 4);
+}
+String StringConverter::toString(const Matrix3& val)
+{
+    return StringConverterDetail::joinComponents(StringConverterDetail::componentsOf(val), 9);
+}
+String StringConverter::toString(const Matrix4& val)
+{
+    return StringConverterDetail::joinComponents(StringConverterDetail::componentsOf(val), 16);
+}
+
+const char* StringConverter::toStringPointer(const Quaternion& val)
+{
+    static String shared;
+    shared = toString(val);
+    return shared.c_str();
+}
+
+const char* StringConverter::toStringPointer(const Vector3& val)
+{
+    static String shared;
+    shared = toString(val);
+    return shared.c_str();
+}
+
+Vector2 StringConverter::parseVector2(const String& val, const Vector2& defaultValue)
+{
+    return StringConverterDetail::parseCompound(val, defaultValue, 2);
+}
+Vector3 StringConverter::parseVector3(const String& val, const Vector3& defaultValue)
+{
+    return StringConverterDetail::parseCompound(val, defaultValue, 3);
+}
+Vector4 StringConverter::parseVector4(const String& val, const Vector4& defaultValue)
+{
+    return StringConverterDetail::parseCompound(val, defaultValue, 4);
+}
+Quaternion StringConverter::parseQuaternion(const String& val, const Quaternion& defaultValue)
+{
+    return StringConverterDetail::parseCompound(val, defaultValue, 4);
+}
+Quaternion StringConverter::parseQuaternionPointer(const char* val, const Quaternion& defaultValue)
+{
+    return val ? parseQuaternion(String(val), defaultValue) : defaultValue;
+}
+Matrix3 StringConverter::parseMatrix3(const String& val, const Matrix3& defaultValue)
+{
+    return StringConverterDetail::parseCompound(val, defaultValue, 9);
+}
+Matrix4 StringConverter::parseMatrix4(const String& val, const Matrix4& defaultValue)
+{
+    return StringConverterDetail::parseCompound(val, defaultValue, 16);
+}
+
+ColourValue StringConverter::parseColourValue(const String& val, const ColourValue& defaultValue)
+{
+    const StringVector pieces = StringUtil::split(val);
+    if (pieces.size() != 3 && pieces.size() != 4)
+        return defaultValue;
+    ColourValue result = defaultValue;
+    result.r = parseReal(pieces[0], defaultValue.r);
+    result.g = parseReal(pieces[1], defaultValue.g);
+    result.b = parseReal(pieces[2], defaultValue.b);
+    result.a = pieces.size() == 4 ? parseReal(pieces[3], defaultValue.a) : 1.0f;
+    return result;
 }
 
 const char* StringConverter::toStringPointer(
