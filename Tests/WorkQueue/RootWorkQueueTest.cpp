@@ -17,13 +17,6 @@ using VeskTest::FnRequestHandler;
 
 namespace {
 
-/// A Root whose first-window work can be run without a render system.
-class FirstWindowRoot : public Root {
-public:
-    FirstWindowRoot() : Root("", "", "") { }
-    using Root::oneTimePostWindowInit;
-};
-
 /// Tells when it is deleted.
 class TrackedWorkQueue : public DefaultWorkQueue {
 public:
@@ -54,6 +47,15 @@ struct StoppingListener : FrameListener {
     bool frameEnded(const FrameEvent&) override { return false; }
 };
 
+} // namespace
+
+/// A Root whose first-window work can be run without a render system.
+class FirstWindowRoot : public Root {
+public:
+    FirstWindowRoot() : Root("", "", "") { }
+    using Root::oneTimePostWindowInit;
+};
+
 class RootWorkQueue : public VeskTest::QuietLogFixture {
 protected:
     void SetUp() override
@@ -69,8 +71,6 @@ protected:
 
     std::unique_ptr<FirstWindowRoot> mRoot;
 };
-
-} // namespace
 
 TEST_F(RootWorkQueue, RootMakesTheQueueNamedRoot)
 {

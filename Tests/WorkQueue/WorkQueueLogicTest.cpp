@@ -18,6 +18,20 @@ using VeskTest::WqResponse;
 
 namespace {
 
+/// Fails every time, counting the attempts and the retry counts they carried.
+struct FailingAnswer {
+    std::vector<WorkQueue::RequestID>* ids;
+    std::vector<int>* retries;
+    WqResponse* operator()(const WqRequest* r) const
+    {
+        ids->push_back(r->getID());
+        retries->push_back(r->getRetryCount());
+        return new WqResponse(r, false, Any(), "failed");
+    }
+};
+
+} // namespace
+
 class WorkQueueLogic : public VeskTest::QuietLogFixture {
 protected:
     void SetUp() override
@@ -40,20 +54,6 @@ protected:
 
     std::unique_ptr<DefaultWorkQueue> mQueue;
 };
-
-/// Fails every time, counting the attempts and the retry counts they carried.
-struct FailingAnswer {
-    std::vector<WorkQueue::RequestID>* ids;
-    std::vector<int>* retries;
-    WqResponse* operator()(const WqRequest* r) const
-    {
-        ids->push_back(r->getID());
-        retries->push_back(r->getRetryCount());
-        return new WqResponse(r, false, Any(), "failed");
-    }
-};
-
-} // namespace
 
 TEST_F(WorkQueueLogic, ChannelIdsAreGivenInOrderOfFirstUse)
 {

@@ -21,34 +21,6 @@ using VeskTest::WqResponse;
 
 namespace {
 
-class WorkQueueThreads : public VeskTest::QuietLogFixture {
-protected:
-    void TearDown() override
-    {
-        // The workers log; they must be gone before the log.
-        mQueue.reset();
-        QuietLogFixture::TearDown();
-    }
-
-    DefaultWorkQueue& makeQueue(size_t workers)
-    {
-        mQueue.reset(new DefaultWorkQueue("Threads"));
-        mQueue->setWorkerThreadCount(workers);
-        mQueue->setResponseProcessingTimeLimit(0);
-        return *mQueue;
-    }
-
-    /// Counted once the workers have been joined, so that no worker is still logging.
-    size_t countMessagesContaining(const std::string& text) const
-    {
-        const auto& e = mCapture->entries();
-        return std::count_if(e.begin(), e.end(),
-            [&](const VeskTest::LogCapture::Entry& m) { return m.message.find(text) != std::string::npos; });
-    }
-
-    std::unique_ptr<DefaultWorkQueue> mQueue;
-};
-
 /// A gate that handlers wait at until the test opens it.
 class Gate {
 public:
@@ -82,6 +54,34 @@ WqResponse* workUntilAborted(const WqRequest* r, std::atomic<int>& entered)
 }
 
 } // namespace
+
+class WorkQueueThreads : public VeskTest::QuietLogFixture {
+protected:
+    void TearDown() override
+    {
+        // The workers log; they must be gone before the log.
+        mQueue.reset();
+        QuietLogFixture::TearDown();
+    }
+
+    DefaultWorkQueue& makeQueue(size_t workers)
+    {
+        mQueue.reset(new DefaultWorkQueue("Threads"));
+        mQueue->setWorkerThreadCount(workers);
+        mQueue->setResponseProcessingTimeLimit(0);
+        return *mQueue;
+    }
+
+    /// Counted once the workers have been joined, so that no worker is still logging.
+    size_t countMessagesContaining(const std::string& text) const
+    {
+        const auto& e = mCapture->entries();
+        return std::count_if(e.begin(), e.end(),
+            [&](const VeskTest::LogCapture::Entry& m) { return m.message.find(text) != std::string::npos; });
+    }
+
+    std::unique_ptr<DefaultWorkQueue> mQueue;
+};
 
 TEST_F(WorkQueueThreads, RequestsFromTwoProducersAreAllDeliveredOnce)
 {
