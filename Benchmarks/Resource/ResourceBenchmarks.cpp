@@ -14,6 +14,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 using namespace Vesk;
@@ -116,15 +117,45 @@ void BM_GetResourceByName(benchmark::State& state)
         names.push_back(resourceName(i));
         world.mgr->createResource(names.back(), group);
     }
-    // Visit the names in a scattered order, as lookups from a scene would.
+    // Scattered: the names in an order unrelated to creation, as lookups from a scene would come, so that
+    // every lookup meets cold memory. Otherwise one name again and again, all of it in cache.
+    const size_t stride = state.range(2) ? 7919 : 0;
     size_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(world.mgr->getResourceByName(names[i], group));
-        i = (i + 7919) % count;
+        i = (i + stride) % count;
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_GetResourceByName)->Args({10000, 0})->Args({10000, 1})->ArgNames({"resources", "ownGroup"});
+BENCHMARK(BM_GetResourceByName)
+    ->Args({10000, 0, 1})
+    ->Args({10000, 1, 1})
+    ->Args({10000, 0, 0})
+    ->ArgNames({"resources", "ownGroup", "scattered"});
+
+// The same lookups in a bare hash map of shared pointers to objects of a resource's size: what the
+// container and the reference count cost by themselves.
+void BM_BareHashMapLookup(benchmark::State& state)
+{
+    struct Payload {
+        char bytes[sizeof(BenchResource)];
+    };
+    std::unordered_map<std::string, std::shared_ptr<Payload>> table;
+    std::vector<String> names;
+    for (size_t i = 0; i < 10000; ++i) {
+        names.push_back(resourceName(i));
+        table.emplace(names.back(), std::shared_ptr<Payload>(new Payload()));
+    }
+    const size_t stride = state.range(0) ? 7919 : 0;
+    size_t i = 0;
+    for (auto _ : state) {
+        std::unordered_map<std::string, std::shared_ptr<Payload>>::const_iterator it = table.find(names[i]);
+        benchmark::DoNotOptimize(std::shared_ptr<Payload>(it->second));
+        i = (i + stride) % names.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BareHashMapLookup)->Arg(1)->Arg(0)->ArgName("scattered");
 
 void BM_GetResourceByNameMiss(benchmark::State& state)
 {
@@ -206,17 +237,22 @@ void BM_AddFolderLocation(benchmark::State& state)
 }
 BENCHMARK(BM_AddFolderLocation)->Unit(benchmark::kMillisecond);
 
+// Initialising the group: its scripts found and handed to the loader (the index already built), or with
+// the location added (the index built) in the same step.
 void BM_InitialiseGroupWithScripts(benchmark::State& state)
 {
+    const bool withLocation = state.range(0) != 0;
     const std::string& tree = benchTree();
     RootWorld world;
     ResourceGroupManager& rgm = ResourceGroupManager::getSingleton();
     NoOpScriptLoader loader;
     rgm._registerScriptLoader(&loader);
     for (auto _ : state) {
-        state.PauseTiming();
+        if (!withLocation)
+            state.PauseTiming();
         rgm.addResourceLocation(tree, "FileSystem", "Bench", true);
-        state.ResumeTiming();
+        if (!withLocation)
+            state.ResumeTiming();
         rgm.initialiseResourceGroup("Bench");
         state.PauseTiming();
         rgm.destroyResourceGroup("Bench");
@@ -225,25 +261,7 @@ void BM_InitialiseGroupWithScripts(benchmark::State& state)
     rgm._unregisterScriptLoader(&loader);
     state.counters["scripts"] = static_cast<double>(loader.parsed / state.iterations());
 }
-BENCHMARK(BM_InitialiseGroupWithScripts)->Unit(benchmark::kMillisecond);
-
-void BM_AddLocationAndInitialise(benchmark::State& state)
-{
-    const std::string& tree = benchTree();
-    RootWorld world;
-    ResourceGroupManager& rgm = ResourceGroupManager::getSingleton();
-    NoOpScriptLoader loader;
-    rgm._registerScriptLoader(&loader);
-    for (auto _ : state) {
-        rgm.addResourceLocation(tree, "FileSystem", "Bench", true);
-        rgm.initialiseResourceGroup("Bench");
-        state.PauseTiming();
-        rgm.destroyResourceGroup("Bench");
-        state.ResumeTiming();
-    }
-    rgm._unregisterScriptLoader(&loader);
-}
-BENCHMARK(BM_AddLocationAndInitialise)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InitialiseGroupWithScripts)->Arg(0)->Arg(1)->ArgName("withLocation")->Unit(benchmark::kMillisecond);
 
 void BM_OpenResourceInLargeGroup(benchmark::State& state)
 {

@@ -1,6 +1,7 @@
 // Resource groups over real locations: folders, zip files and memory archives, made by a Root as a host
 // has them. Lookups, listings, file creation, script parsing and the resources whose files move them.
 #include "CountingResource.h"
+#include "VeskRootFixture.h"
 
 #include <VeskArchive.h>
 #include <VeskArchiveFactory.h>
@@ -83,23 +84,20 @@ private:
     std::function<void(const std::string&, DataStreamPtr&, const String&)> mSink;
 };
 
-class ResourceLocationTest : public VeskTest::QuietLogFixture {
+class ResourceLocationTest : public VeskTest::RootFixture {
 protected:
     void SetUp() override
     {
-        QuietLogFixture::SetUp();
-        mRoot = new Root("", "", "");
+        RootFixture::SetUp();
         mRgm = ResourceGroupManager::getSingletonPtr();
         mMgr = new VeskTest::CountingResourceManager();
     }
     void TearDown() override
     {
         delete mMgr;
-        delete mRoot;
-        QuietLogFixture::TearDown();
+        RootFixture::TearDown();
     }
 
-    Root* mRoot = nullptr;
     ResourceGroupManager* mRgm = nullptr;
     VeskTest::CountingResourceManager* mMgr = nullptr;
     VeskTest::ScratchDir mDir{"vesk-resource-locations"};

@@ -1,6 +1,7 @@
 #include "CountingResource.h"
 
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -19,54 +20,58 @@ struct Outcome {
     String source;
 };
 
-/// Loads the resource on a second thread while a first thread is inside its loadImpl, so that the second one
-/// finds the load under way and has to wait for its outcome.
-Outcome contend(CountingResource& r, bool failFirst)
-{
+/// Keeps the first thread inside its operation until the second thread has started, and then a little
+/// longer: the second one is a few instructions away from finding the resource busy, and must get there and
+/// start waiting before the first one finishes.
+struct Rendezvous {
     std::atomic<bool> firstInside{false};
     std::atomic<bool> secondStarted{false};
-    auto holdWhileSecondArrives = [&] {
+    void holdFirst()
+    {
         firstInside = true;
         while (!secondStarted)
             std::this_thread::yield();
-        // The second thread is a few instructions away from finding the resource busy; give it ample time
-        // to get there and start waiting.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    };
-    r.onLoad = [&](CountingResource&) { holdWhileSecondArrives(); };
+    }
+};
 
-    Outcome second;
-    std::thread first([&] {
+/// Runs `first` on one thread and, once it holds in the rendezvous, `second` on another; what the second
+/// one threw.
+Outcome contend(Rendezvous& rv, const std::function<void()>& first, const std::function<void()>& second)
+{
+    Outcome out;
+    std::thread a([&] {
         try {
-            r.throwInLoad = failFirst;
-            r.load();
+            first();
         }
         catch (const Exception&) {
         }
     });
-    while (!firstInside)
+    while (!rv.firstInside)
         std::this_thread::yield();
-    std::thread other([&] {
-        secondStarted = true;
+    std::thread b([&] {
+        rv.secondStarted = true;
         try {
-            r.load();
+            second();
         }
         catch (const Exception& e) {
-            second.threw = true;
-            second.description = e.getDescription();
-            second.source = e.getSource();
+            out.threw = true;
+            out.description = e.getDescription();
+            out.source = e.getSource();
         }
     });
-    first.join();
-    other.join();
-    r.onLoad = nullptr;
-    return second;
+    a.join();
+    b.join();
+    return out;
 }
 
 TEST_F(ResourceThreadTest, TwoThreadsLoadingOneResourceLoadItOnce)
 {
     CountingResourcePtr r = mMgr->create("contended", "General");
-    const Outcome second = contend(*r, false);
+    Rendezvous rv;
+    r->onLoad = [&](CountingResource&) { rv.holdFirst(); };
+    const Outcome second = contend(
+        rv, [&] { r->load(); }, [&] { r->load(); });
     EXPECT_FALSE(second.threw) << second.description;
     EXPECT_EQ(r->loadCalls, 1);
     EXPECT_EQ(r->prepareCalls, 1);
@@ -77,7 +82,11 @@ TEST_F(ResourceThreadTest, TwoThreadsLoadingOneResourceLoadItOnce)
 TEST_F(ResourceThreadTest, AFailureInOneThreadReachesTheWaitingThread)
 {
     CountingResourcePtr r = mMgr->create("doomed", "General");
-    const Outcome second = contend(*r, true);
+    Rendezvous rv;
+    r->onLoad = [&](CountingResource&) { rv.holdFirst(); };
+    r->throwInLoad = true;
+    const Outcome second = contend(
+        rv, [&] { r->load(); }, [&] { r->load(); });
     EXPECT_TRUE(second.threw);
     EXPECT_EQ(second.description, "Another thread failed in resource operation");
     EXPECT_EQ(second.source, "Resource::load");
@@ -91,39 +100,22 @@ TEST_F(ResourceThreadTest, AFailureInOneThreadReachesTheWaitingThread)
 TEST_F(ResourceThreadTest, AFailedPrepareReachesTheWaitingThread)
 {
     struct HoldingLoader : ManualResourceLoader {
-        std::atomic<bool> inside{false};
-        std::atomic<bool> secondStarted{false};
+        Rendezvous* rv = nullptr;
         std::atomic<int> prepares{0};
         void prepareResource(Resource*) override
         {
             ++prepares;
-            inside = true;
-            while (!secondStarted)
-                std::this_thread::yield();
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            rv->holdFirst();
             VESK_THROW(Exception::EXC_INTERNAL_ERROR, "prepare failed", "HoldingLoader::prepareResource");
         }
         void loadResource(Resource*) override { }
     } loader;
+    Rendezvous rv;
+    loader.rv = &rv;
     CountingResourcePtr r = mMgr->create("manual", "General", true, &loader);
 
-    std::thread first([&] { EXPECT_THROW(r->prepare(), InternalErrorException); });
-    while (!loader.inside)
-        std::this_thread::yield();
-    Outcome second;
-    std::thread other([&] {
-        loader.secondStarted = true;
-        try {
-            r->prepare();
-        }
-        catch (const Exception& e) {
-            second.threw = true;
-            second.description = e.getDescription();
-            second.source = e.getSource();
-        }
-    });
-    first.join();
-    other.join();
+    const Outcome second = contend(
+        rv, [&] { EXPECT_THROW(r->prepare(), InternalErrorException); }, [&] { r->prepare(); });
     EXPECT_TRUE(second.threw);
     EXPECT_EQ(second.description, "Another thread failed in resource operation");
     EXPECT_EQ(second.source, "Resource::prepare");

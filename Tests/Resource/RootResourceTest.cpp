@@ -1,6 +1,7 @@
 // Root's part in the resource system: the resource group manager's place in start-up and shutdown, and the
 // file streams Root opens and creates through the groups or as plain paths.
 #include "CountingResource.h"
+#include "VeskRootFixture.h"
 
 #include <VeskDataStream.h>
 #include <VeskRoot.h>
@@ -10,20 +11,8 @@ using VeskTest::expectThrowWith;
 
 namespace {
 
-class RootResourceTest : public VeskTest::QuietLogFixture {
+class RootResourceTest : public VeskTest::RootFixture {
 protected:
-    void SetUp() override
-    {
-        QuietLogFixture::SetUp();
-        mRoot = new Root("", "", "");
-    }
-    void TearDown() override
-    {
-        delete mRoot;
-        mRoot = nullptr;
-        QuietLogFixture::TearDown();
-    }
-    Root* mRoot = nullptr;
     VeskTest::ScratchDir mDir{"vesk-root-files"};
 };
 

@@ -18,28 +18,28 @@ public:
     virtual ~ResourceGroupListener();
 
     /// Before the group's scripts are parsed; `scriptCount` files will follow.
-    virtual void resourceGroupScriptingStarted(const String& groupName, size_t scriptCount);
+    virtual void resourceGroupScriptingStarted(const String& /*groupName*/, size_t /*scriptCount*/) { }
     /// Setting `skipThisScript` keeps the script from being parsed; scriptParseEnded still follows.
-    virtual void scriptParseStarted(const String& scriptName, bool& skipThisScript);
-    virtual void scriptParseEnded(const String& scriptName, bool skipped);
-    virtual void resourceGroupScriptingEnded(const String& groupName);
+    virtual void scriptParseStarted(const String& /*scriptName*/, bool& /*skipThisScript*/) { }
+    virtual void scriptParseEnded(const String& /*scriptName*/, bool /*skipped*/) { }
+    virtual void resourceGroupScriptingEnded(const String& /*groupName*/) { }
 
-    virtual void resourceGroupPrepareStarted(const String& groupName, size_t resourceCount);
-    virtual void resourcePrepareStarted(const ResourcePtr& resource);
-    virtual void resourcePrepareEnded();
-    virtual void worldGeometryPrepareStageStarted(const String& description);
-    virtual void worldGeometryPrepareStageEnded();
-    virtual void resourceGroupPrepareEnded(const String& groupName);
+    virtual void resourceGroupPrepareStarted(const String& /*groupName*/, size_t /*resourceCount*/) { }
+    virtual void resourcePrepareStarted(const ResourcePtr& /*resource*/) { }
+    virtual void resourcePrepareEnded() { }
+    virtual void worldGeometryPrepareStageStarted(const String& /*description*/) { }
+    virtual void worldGeometryPrepareStageEnded() { }
+    virtual void resourceGroupPrepareEnded(const String& /*groupName*/) { }
 
-    virtual void resourceGroupLoadStarted(const String& groupName, size_t resourceCount);
-    virtual void resourceLoadStarted(const ResourcePtr& resource);
-    virtual void resourceLoadEnded();
-    virtual void worldGeometryStageStarted(const String& description);
-    virtual void worldGeometryStageEnded();
-    virtual void resourceGroupLoadEnded(const String& groupName);
+    virtual void resourceGroupLoadStarted(const String& /*groupName*/, size_t /*resourceCount*/) { }
+    virtual void resourceLoadStarted(const ResourcePtr& /*resource*/) { }
+    virtual void resourceLoadEnded() { }
+    virtual void worldGeometryStageStarted(const String& /*description*/) { }
+    virtual void worldGeometryStageEnded() { }
+    virtual void resourceGroupLoadEnded(const String& /*groupName*/) { }
 
-    virtual void resourceCreated(const ResourcePtr& resource);
-    virtual void resourceRemove(const ResourcePtr& resource);
+    virtual void resourceCreated(const ResourcePtr& /*resource*/) { }
+    virtual void resourceRemove(const ResourcePtr& /*resource*/) { }
 };
 
 /// The host's hook into resource loading, at most one, set on the resource group manager.

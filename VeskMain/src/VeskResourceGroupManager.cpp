@@ -66,66 +66,11 @@ private:
 const String ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME = "General";
 const String ResourceGroupManager::INTERNAL_RESOURCE_GROUP_NAME = "VeskInternal";
 const String ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME = "VeskAutodetect";
-constexpr long ResourceGroupManager::RESOURCE_SYSTEM_NUM_REFERENCE_COUNTS;
 
 // ---------------------------------------------------------------------------------------------------------------
 // Listeners
 
 ResourceGroupListener::~ResourceGroupListener() = default;
-void ResourceGroupListener::resourceGroupScriptingStarted(const String&, size_t)
-{
-}
-void ResourceGroupListener::scriptParseStarted(const String&, bool&)
-{
-}
-void ResourceGroupListener::scriptParseEnded(const String&, bool)
-{
-}
-void ResourceGroupListener::resourceGroupScriptingEnded(const String&)
-{
-}
-void ResourceGroupListener::resourceGroupPrepareStarted(const String&, size_t)
-{
-}
-void ResourceGroupListener::resourcePrepareStarted(const ResourcePtr&)
-{
-}
-void ResourceGroupListener::resourcePrepareEnded()
-{
-}
-void ResourceGroupListener::worldGeometryPrepareStageStarted(const String&)
-{
-}
-void ResourceGroupListener::worldGeometryPrepareStageEnded()
-{
-}
-void ResourceGroupListener::resourceGroupPrepareEnded(const String&)
-{
-}
-void ResourceGroupListener::resourceGroupLoadStarted(const String&, size_t)
-{
-}
-void ResourceGroupListener::resourceLoadStarted(const ResourcePtr&)
-{
-}
-void ResourceGroupListener::resourceLoadEnded()
-{
-}
-void ResourceGroupListener::worldGeometryStageStarted(const String&)
-{
-}
-void ResourceGroupListener::worldGeometryStageEnded()
-{
-}
-void ResourceGroupListener::resourceGroupLoadEnded(const String&)
-{
-}
-void ResourceGroupListener::resourceCreated(const ResourcePtr&)
-{
-}
-void ResourceGroupListener::resourceRemove(const ResourcePtr&)
-{
-}
 
 ResourceLoadingListener::~ResourceLoadingListener() = default;
 
