@@ -228,6 +228,7 @@ private:
     std::unique_ptr<LogManager> mLogManager;
     std::unique_ptr<DynLibManager> mDynLibManager;
     std::unique_ptr<ResourceGroupManager> mResourceGroupManager;
+    std::unique_ptr<RenderSystemCapabilitiesManager> mRenderSystemCapabilitiesManager;
     std::unique_ptr<Timer> mTimer;
     std::unique_ptr<FileSystemArchiveFactory> mFileSystemArchiveFactory;
     std::unique_ptr<EmbeddedZipArchiveFactory> mEmbeddedZipArchiveFactory;

@@ -13,6 +13,7 @@
 #include "VeskMemoryArchive.h"
 #include "VeskMovableObjectFactory.h"
 #include "VeskPlugin.h"
+#include "VeskRenderSystemCapabilitiesManager.h"
 #include "VeskResourceGroupManager.h"
 #include "VeskSceneLoaderManager.h"
 #include "VeskStringConverter.h"
@@ -84,8 +85,10 @@ Root::Root(const String& pluginFileName, const String& configFileName, const Str
         //     render system.
 
         //  6. [later] The resource background queue, the scene manager enumerator, the shadow texture
-        //     manager, the render-system capabilities manager, the material, mesh, skeleton and particle
-        //     system managers.
+        //     manager.
+        //     The render-system capabilities manager.
+        mRenderSystemCapabilitiesManager.reset(new RenderSystemCapabilitiesManager());
+        //     [later] The material, mesh, skeleton and particle system managers.
         //     The timer.
         //     [later] The LOD strategy manager.
         mTimer.reset(new Timer());
@@ -167,9 +170,11 @@ void Root::destroyEverything() noexcept
     //     the scene loader manager, the current scene manager stack,
     mSceneLoaderManager.reset();
     mSceneManagerStack.clear();
-    //     [later] the scene manager enumerator, the render-system capabilities manager, the external
-    //     texture source manager, the LOD strategy manager, the six built-in movable-object factories
-    //     (entity first); the profiler is the host's and never deleted here;
+    //     [later] the scene manager enumerator;
+    //     the render-system capabilities manager,
+    mRenderSystemCapabilitiesManager.reset();
+    //     [later] the external texture source manager, the LOD strategy manager, the six built-in
+    //     movable-object factories (entity first); the profiler is the host's and never deleted here;
     //     the movable-object factory table,
     mMovableObjectFactoryMap.clear();
     //     the archive manager (which hands every archive back to its factory), the archive factories
