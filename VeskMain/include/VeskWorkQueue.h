@@ -159,7 +159,7 @@ protected:
 /// class supplies the threads (`startup`, `shutdown`, `_threadMain` and the waiting and waking).
 ///
 /// Locks, when nested, are taken in the order: processing queue, request queue, idle queue; the response
-/// queue comes after the processing queue only; the handler registry is taken alone. No handler is ever
+/// queue comes after the processing queue only; the handler registries are taken alone. No handler is ever
 /// called while one of them is held, so handlers may call back into the queue.
 class VESK_EXPORT DefaultWorkQueueBase : public WorkQueue {
 public:
@@ -244,6 +244,9 @@ protected:
     std::atomic<bool> mShuttingDown;
 
     RequestQueue mIdleRequestQueue;
+    /// The idle queue's length, kept under mIdleMutex, so that workers see an empty idle queue without
+    /// taking its lock.
+    std::atomic<size_t> mIdleRequestCount;
     bool mIdleThreadRunning;
     Request* mCurrentIdleRequest;
 
@@ -254,6 +257,12 @@ protected:
     std::mutex mResponseMutex;
     std::mutex mRequestHandlerMutex;
     std::mutex mIdleMutex;
+    /// The response handler map has its own lock: delivery on the main thread then never waits for
+    /// workers looking up request handlers.
+    std::mutex mResponseHandlerMutex;
+    /// Counts changes to the response handler map, so that delivery sees without locking that nobody
+    /// was removed meanwhile.
+    std::atomic<uint64> mResponseHandlerChanges;
 
 private:
     /// Where a request came from, which is where a retry goes back to.
@@ -265,6 +274,7 @@ private:
     void processRequestResponse(Request* r, RequestSource source);
     /// Gives a response to the channel's response handlers.
     void processResponse(const Response* r);
+    bool isResponseHandlerRegistered(uint16 channel, ResponseHandler* rh);
     /// Works through the idle queue; false when there was nothing to do there.
     bool processIdleRequests();
     /// Microseconds on Root's timer, or on a steady clock of the queue's own without a Root.

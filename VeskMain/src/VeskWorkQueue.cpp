@@ -217,8 +217,8 @@ private:
 
 DefaultWorkQueueBase::DefaultWorkQueueBase(const String& name)
     : mName(name), mWorkerThreadCount(1), mWorkerRenderSystemAccess(false), mIsRunning(false), mResponseTimeLimitMS(8),
-      mPaused(false), mAcceptRequests(true), mShuttingDown(false), mIdleThreadRunning(false),
-      mCurrentIdleRequest(nullptr), mRequestCount(0)
+      mPaused(false), mAcceptRequests(true), mShuttingDown(false), mIdleRequestCount(0), mIdleThreadRunning(false),
+      mCurrentIdleRequest(nullptr), mRequestCount(0), mResponseHandlerChanges(0)
 {
 }
 
@@ -285,15 +285,17 @@ void DefaultWorkQueueBase::removeRequestHandler(uint16 channel, RequestHandler* 
 
 void DefaultWorkQueueBase::addResponseHandler(uint16 channel, ResponseHandler* rh)
 {
-    std::lock_guard<std::mutex> lock(mRequestHandlerMutex);
+    std::lock_guard<std::mutex> lock(mResponseHandlerMutex);
     ResponseHandlerList& list = mResponseHandlers[channel];
     list = WorkQueueDetail::appendedList(list, rh);
+    ++mResponseHandlerChanges;
 }
 
 void DefaultWorkQueueBase::removeResponseHandler(uint16 channel, ResponseHandler* rh)
 {
-    std::lock_guard<std::mutex> lock(mRequestHandlerMutex);
-    WorkQueueDetail::removeFromChannel(mResponseHandlers, channel, [rh](ResponseHandler* h) { return h == rh; });
+    std::lock_guard<std::mutex> lock(mResponseHandlerMutex);
+    if (WorkQueueDetail::removeFromChannel(mResponseHandlers, channel, [rh](ResponseHandler* h) { return h == rh; }))
+        ++mResponseHandlerChanges;
 }
 
 // Adding and aborting --------------------------------------------------------------------------------------
@@ -315,6 +317,7 @@ WorkQueue::RequestID DefaultWorkQueueBase::addRequest(
             if (idleThread) {
                 std::lock_guard<std::mutex> idleLock(mIdleMutex);
                 mIdleRequestQueue.push_back(req.get());
+                mIdleRequestCount.store(mIdleRequestQueue.size(), std::memory_order_relaxed);
                 wake = !mIdleThreadRunning;
             }
             else {
@@ -399,6 +402,7 @@ template <typename Pred> size_t DefaultWorkQueueBase::removePendingMatching(Pred
         take(mRequestQueue);
         std::lock_guard<std::mutex> idleLock(mIdleMutex);
         take(mIdleRequestQueue);
+        mIdleRequestCount.store(mIdleRequestQueue.size(), std::memory_order_relaxed);
     }
     for (Request* r : removed)
         delete r;
@@ -455,6 +459,8 @@ bool DefaultWorkQueueBase::_hasWorkLocked()
         return false;
     if (!mRequestQueue.empty())
         return true;
+    if (mIdleRequestCount.load(std::memory_order_relaxed) == 0)
+        return false;
     std::lock_guard<std::mutex> idleLock(mIdleMutex);
     return !mIdleRequestQueue.empty() && !mIdleThreadRunning;
 }
@@ -485,6 +491,8 @@ void DefaultWorkQueueBase::_processNextRequest()
 
 bool DefaultWorkQueueBase::processIdleRequests()
 {
+    if (mIdleRequestCount.load(std::memory_order_relaxed) == 0)
+        return false;
     {
         std::lock_guard<std::mutex> idleLock(mIdleMutex);
         if (mIdleRequestQueue.empty() || mIdleThreadRunning || mPaused.load(std::memory_order_relaxed))
@@ -511,6 +519,7 @@ bool DefaultWorkQueueBase::processIdleRequests()
                 }
                 r = mIdleRequestQueue.front();
                 mIdleRequestQueue.pop_front();
+                mIdleRequestCount.store(mIdleRequestQueue.size(), std::memory_order_relaxed);
                 mCurrentIdleRequest = r;
             }
             processRequestResponse(r, SOURCE_IDLE);
@@ -616,6 +625,7 @@ void DefaultWorkQueueBase::processRequestResponse(Request* r, RequestSource sour
                 else if (source == SOURCE_IDLE) {
                     std::lock_guard<std::mutex> idleLock(mIdleMutex);
                     mIdleRequestQueue.push_back(r);
+                    mIdleRequestCount.store(mIdleRequestQueue.size(), std::memory_order_relaxed);
                     outcome = RETRY_QUEUED;
                 }
                 else {
@@ -672,6 +682,13 @@ void DefaultWorkQueueBase::processRequestResponse(Request* r, RequestSource sour
 
 // Responses ------------------------------------------------------------------------------------------------
 
+bool DefaultWorkQueueBase::isResponseHandlerRegistered(uint16 channel, ResponseHandler* rh)
+{
+    std::lock_guard<std::mutex> lock(mResponseHandlerMutex);
+    auto it = mResponseHandlers.find(channel);
+    return it != mResponseHandlers.end() && std::find(it->second->begin(), it->second->end(), rh) != it->second->end();
+}
+
 uint64 DefaultWorkQueueBase::responseClockMicroseconds() const
 {
     if (Root* root = Root::getSingletonPtr()) {
@@ -718,8 +735,10 @@ void DefaultWorkQueueBase::processResponse(const Response* r)
 
     const uint16 channel = rq->getChannel();
     ResponseHandlerList handlers;
+    uint64 changes;
     {
-        std::lock_guard<std::mutex> lock(mRequestHandlerMutex);
+        std::lock_guard<std::mutex> lock(mResponseHandlerMutex);
+        changes = mResponseHandlerChanges.load(std::memory_order_relaxed);
         auto it = mResponseHandlers.find(channel);
         if (it != mResponseHandlers.end())
             handlers = it->second;
@@ -727,15 +746,10 @@ void DefaultWorkQueueBase::processResponse(const Response* r)
     if (handlers) {
         for (ResponseHandler* handler : *handlers) {
             // An earlier handler may have removed (and deleted) a later one.
-            bool registered;
-            {
-                std::lock_guard<std::mutex> lock(mRequestHandlerMutex);
-                auto it = mResponseHandlers.find(channel);
-                registered = it != mResponseHandlers.end() &&
-                    (it->second == handlers ||
-                        std::find(it->second->begin(), it->second->end(), handler) != it->second->end());
-            }
-            if (registered && handler->canHandleResponse(r, this))
+            if (mResponseHandlerChanges.load(std::memory_order_acquire) != changes &&
+                !isResponseHandlerRegistered(channel, handler))
+                continue;
+            if (handler->canHandleResponse(r, this))
                 handler->handleResponse(r, this);
         }
     }
