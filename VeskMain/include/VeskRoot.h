@@ -123,7 +123,8 @@ public:
     /// of every frame. Root makes a DefaultWorkQueue named "Root"; it is never null.
     WorkQueue* getWorkQueue() const { return mWorkQueue.get(); }
     /// Replaces the work queue and deletes the old one (unless it is the same); Root owns the new one and,
-    /// when initialised, starts it. Throws InvalidParametersException for null.
+    /// when initialised, starts it. A background queue registered on the old queue moves to the new one.
+    /// Throws InvalidParametersException for null.
     void setWorkQueue(WorkQueue* queue);
     /// @}
 
@@ -212,7 +213,8 @@ protected:
     void shutdownPlugins();
 
     /// The work that waits for the first window (from initialise or the first createRenderWindow): the
-    /// work queue starts and every installed plug-in is initialised. Runs once; later calls do nothing.
+    /// background queue registers on the work queue, the work queue starts and every installed plug-in is
+    /// initialised. Runs once; later calls do nothing.
     void oneTimePostWindowInit();
 
 private:
@@ -245,6 +247,7 @@ private:
     std::unique_ptr<RenderSystemCapabilitiesManager> mRenderSystemCapabilitiesManager;
     std::unique_ptr<Timer> mTimer;
     std::unique_ptr<WorkQueue> mWorkQueue;
+    std::unique_ptr<ResourceBackgroundQueue> mResourceBackgroundQueue;
     std::unique_ptr<FileSystemArchiveFactory> mFileSystemArchiveFactory;
     std::unique_ptr<EmbeddedZipArchiveFactory> mEmbeddedZipArchiveFactory;
     std::unique_ptr<ZipArchiveFactory> mZipArchiveFactory;

@@ -15,6 +15,7 @@
 #include "VeskMovableObjectFactory.h"
 #include "VeskPlugin.h"
 #include "VeskRenderSystemCapabilitiesManager.h"
+#include "VeskResourceBackgroundQueue.h"
 #include "VeskResourceGroupManager.h"
 #include "VeskSceneLoaderManager.h"
 #include "VeskStringConverter.h"
@@ -94,8 +95,9 @@ Root::Root(const String& pluginFileName, const String& configFileName, const Str
             mWorkQueue = std::move(defaultQueue);
         }
 
-        //  6. [later] The resource background queue, the scene manager enumerator, the shadow texture
-        //     manager.
+        //  6. The resource background queue (it joins the work queue with the first window).
+        mResourceBackgroundQueue.reset(new ResourceBackgroundQueue());
+        //     [later] The scene manager enumerator, the shadow texture manager.
         //     The render-system capabilities manager.
         mRenderSystemCapabilitiesManager.reset(new RenderSystemCapabilitiesManager());
         //     [later] The material, mesh, skeleton and particle system managers.
@@ -194,9 +196,9 @@ void Root::destroyEverything() noexcept
     mZipArchiveFactory.reset();
     mEmbeddedZipArchiveFactory.reset();
     mFileSystemArchiveFactory.reset();
-    //     [later] the skeleton, mesh, controller, high-level GPU program and material managers, the
-    //     resource background queue;
-    //     the resource group manager,
+    //     [later] the skeleton, mesh, controller, high-level GPU program and material managers;
+    //     the resource background queue (it leaves the work queue), the resource group manager,
+    mResourceBackgroundQueue.reset();
     mResourceGroupManager.reset();
     //     the work queue (its workers are joined), the timer, the dynamic library manager,
     mWorkQueue.reset();
@@ -217,8 +219,10 @@ void Root::shutdown()
     mIsShutDown = true;
 
     //  1. [later] The active render system stops using any viewport.
-    //  2. [later] The resource background queue shuts down.
-    //     The work queue shuts down: its workers finish and stop.
+    //  2. The resource background queue shuts down (its requests are aborted), then the work queue: its
+    //     workers finish and stop.
+    if (mResourceBackgroundQueue)
+        mResourceBackgroundQueue->shutdown();
     if (mWorkQueue)
         mWorkQueue->shutdown();
     //  3. [later] Every scene manager shuts down.
@@ -401,7 +405,8 @@ void Root::oneTimePostWindowInit()
 {
     if (mFirstTimePostWindowInit)
         return;
-    // [later] The resource background queue initialises (before the queue it registers on starts).
+    // The background queue registers before the queue it registers on starts.
+    mResourceBackgroundQueue->initialise();
     mWorkQueue->startup(true);
     // [later] The material manager, the particle system manager and the mesh manager initialise.
     for (Plugin* plugin : mPlugins)
@@ -420,7 +425,14 @@ void Root::setWorkQueue(WorkQueue* queue)
     }
     if (mWorkQueue.get() == queue)
         return;
+    // The background queue's channel and handlers live on the old queue, which goes now; once it has
+    // registered, it moves to the new one.
+    const bool moveBackgroundQueue = mResourceBackgroundQueue && mResourceBackgroundQueue->_getWorkQueue();
+    if (moveBackgroundQueue)
+        mResourceBackgroundQueue->shutdown();
     mWorkQueue.reset(queue);
+    if (moveBackgroundQueue)
+        mResourceBackgroundQueue->_initialise(queue);
     if (mIsInitialised)
         mWorkQueue->startup(true);
 }
