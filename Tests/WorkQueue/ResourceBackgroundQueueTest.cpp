@@ -18,13 +18,6 @@ using VeskTest::CountingResourcePtr;
 
 namespace {
 
-/// Opens the protected request path to the tests.
-class RequestingBackgroundQueue : public ResourceBackgroundQueue {
-public:
-    using ResourceBackgroundQueue::addRequest;
-    size_t outstanding() const { return mOutstandingRequestSet.size(); }
-};
-
 /// Records every operationDone call.
 class RecordingBackgroundListener : public ResourceBackgroundQueue::Listener {
 public:
@@ -71,6 +64,13 @@ BgRequest resourceRequest(int type, const String& name, const String& group = "G
 }
 
 } // namespace
+
+/// Opens the protected request path to the tests.
+class RequestingBackgroundQueue : public ResourceBackgroundQueue {
+public:
+    using ResourceBackgroundQueue::addRequest;
+    size_t outstanding() const { return mOutstandingRequestSet.size(); }
+};
 
 /// A resource group manager with the counting kind, a work queue with one worker and a background queue
 /// registered on it.
