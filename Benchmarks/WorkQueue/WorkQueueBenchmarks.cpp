@@ -81,34 +81,26 @@ void BM_WorkQueueRoundTrip(benchmark::State& state)
 }
 BENCHMARK(BM_WorkQueueRoundTrip)->Arg(1)->Arg(2)->Arg(4)->UseRealTime();
 
-/// 100,000 no-op requests queued at once, then delivered; requests per second in items_per_second.
-/// Arguments: workers, paced polling.
-void BM_WorkQueueThroughput100k(benchmark::State& state)
+/// `count` requests queued at once, then delivered; requests per second in items_per_second. Arguments:
+/// workers, paced polling.
+template <typename Handler, long count> void BM_WorkQueueBatch(benchmark::State& state)
 {
-    constexpr long kRequests = 100000;
-    NoOpHandler handler;
+    Handler handler;
     QueueSetup setup(static_cast<size_t>(state.range(0)), handler);
     for (auto _ : state)
-        setup.runBatch(kRequests, state.range(1) != 0);
-    state.SetItemsProcessed(state.iterations() * kRequests);
+        setup.runBatch(count, state.range(1) != 0);
+    state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_WorkQueueThroughput100k)
+// 100,000 no-op requests: what the queue itself costs.
+BENCHMARK_TEMPLATE(BM_WorkQueueBatch, NoOpHandler, 100000)
+    ->Name("BM_WorkQueueThroughput100k")
     ->ArgsProduct({{1, 2, 4}, {0, 1}})
     ->ArgNames({"workers", "paced"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-
-/// 20,000 requests of real work: here the workers, not the queue, set the pace.
-void BM_WorkQueueThroughputBusy20k(benchmark::State& state)
-{
-    constexpr long kRequests = 20000;
-    BusyHandler handler;
-    QueueSetup setup(static_cast<size_t>(state.range(0)), handler);
-    for (auto _ : state)
-        setup.runBatch(kRequests, state.range(1) != 0);
-    state.SetItemsProcessed(state.iterations() * kRequests);
-}
-BENCHMARK(BM_WorkQueueThroughputBusy20k)
+// 20,000 requests of real work: here the workers, not the queue, set the pace.
+BENCHMARK_TEMPLATE(BM_WorkQueueBatch, BusyHandler, 20000)
+    ->Name("BM_WorkQueueThroughputBusy20k")
     ->ArgsProduct({{1, 2, 4}, {0, 1}})
     ->ArgNames({"workers", "paced"})
     ->UseRealTime()

@@ -18,6 +18,17 @@ ResourceManager* managerFor(const String& resType)
 {
     return ResourceGroupManager::getSingleton()._getResourceManager(resType);
 }
+
+/// ResourceManager::prepare or ResourceManager::load, which take the same arguments.
+typedef ResourcePtr (ResourceManager::*ResourceOperation)(
+    const String&, const String&, bool, ManualResourceLoader*, const NameValuePairList*, bool);
+
+ResourcePtr runResourceOperation(ResourceOperation operation, const String& resType, const String& name,
+    const String& group, bool isManual, ManualResourceLoader* loader, const NameValuePairList* loadParams,
+    bool backgroundThread)
+{
+    return (managerFor(resType)->*operation)(name, group, isManual, loader, loadParams, backgroundThread);
+}
 } // namespace BackgroundQueueDetail
 
 ResourceBackgroundQueue::Listener::~Listener() = default;
@@ -113,14 +124,16 @@ BackgroundProcessTicket ResourceBackgroundQueue::unloadResourceGroup(const Strin
 BackgroundProcessTicket ResourceBackgroundQueue::prepare(const String& resType, const String& name, const String& group,
     bool isManual, ManualResourceLoader* loader, const NameValuePairList* loadParams, Listener*)
 {
-    BackgroundQueueDetail::managerFor(resType)->prepare(name, group, isManual, loader, loadParams, false);
+    BackgroundQueueDetail::runResourceOperation(
+        &ResourceManager::prepare, resType, name, group, isManual, loader, loadParams, false);
     return 0;
 }
 
 BackgroundProcessTicket ResourceBackgroundQueue::load(const String& resType, const String& name, const String& group,
     bool isManual, ManualResourceLoader* loader, const NameValuePairList* loadParams, Listener*)
 {
-    BackgroundQueueDetail::managerFor(resType)->load(name, group, isManual, loader, loadParams, false);
+    BackgroundQueueDetail::runResourceOperation(
+        &ResourceManager::load, resType, name, group, isManual, loader, loadParams, false);
     return 0;
 }
 
@@ -185,17 +198,14 @@ WorkQueue::Response* ResourceBackgroundQueue::handleRequest(const WorkQueue::Req
             rgm.prepareResourceGroup(resreq.groupName, true, true);
             break;
         case RT_PREPARE_RESOURCE:
-            resource = BackgroundQueueDetail::managerFor(resreq.resourceType)
-                           ->prepare(resreq.resourceName, resreq.groupName, resreq.isManual, resreq.loader,
-                               loadParams.get(), true);
+        case RT_LOAD_RESOURCE:
+            resource = BackgroundQueueDetail::runResourceOperation(
+                resreq.type == RT_LOAD_RESOURCE ? &ResourceManager::load : &ResourceManager::prepare,
+                resreq.resourceType, resreq.resourceName, resreq.groupName, resreq.isManual, resreq.loader,
+                loadParams.get(), true);
             break;
         case RT_LOAD_GROUP:
             rgm.loadResourceGroup(resreq.groupName, true, true);
-            break;
-        case RT_LOAD_RESOURCE:
-            resource = BackgroundQueueDetail::managerFor(resreq.resourceType)
-                           ->load(resreq.resourceName, resreq.groupName, resreq.isManual, resreq.loader,
-                               loadParams.get(), true);
             break;
         case RT_UNLOAD_GROUP:
             rgm.unloadResourceGroup(resreq.groupName, true);
