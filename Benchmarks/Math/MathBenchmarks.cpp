@@ -276,301 +276,185 @@ struct EquivalenceCheck {
     EquivalenceCheck() { checkEquivalence(); }
 } gEquivalenceCheck;
 
+// Runs body(i) for every i below `count` in each iteration; the results go to memory the compiler must keep.
+template <typename Body> void runBatch(benchmark::State& state, int count, Body body)
+{
+    for (auto _ : state) {
+        for (int i = 0; i < count; ++i)
+            body(i);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
 void BM_Matrix4Multiply_Vesk(benchmark::State& state)
 {
     BenchData& d = data();
-    for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i)
-            d.matOut[i] = d.matA[i] * d.matB[i];
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    runBatch(state, kBatch, [&](int i) { d.matOut[i] = d.matA[i] * d.matB[i]; });
 }
 void BM_Matrix4Multiply_Glm(benchmark::State& state)
 {
     BenchData& d = data();
-    for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i)
-            d.gMatOut[i] = d.gMatA[i] * d.gMatB[i];
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    runBatch(state, kBatch, [&](int i) { d.gMatOut[i] = d.gMatA[i] * d.gMatB[i]; });
 }
 
 void BM_Affine3Multiply_Vesk(benchmark::State& state)
 {
     BenchData& d = data();
-    for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i)
-            d.affOut[i] = d.affA[i] * d.affB[i];
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    runBatch(state, kBatch, [&](int i) { d.affOut[i] = d.affA[i] * d.affB[i]; });
 }
 void BM_Affine3Multiply_Glm(benchmark::State& state)
 {
     BenchData& d = data();
-    for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i)
-            d.gAffOut[i] = d.gAffA[i] * d.gAffB[i];
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    runBatch(state, kBatch, [&](int i) { d.gAffOut[i] = d.gAffA[i] * d.gAffB[i]; });
 }
 
 void BM_Affine3Inverse_Vesk(benchmark::State& state)
 {
     BenchData& d = data();
-    for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i)
-            d.affOut[i] = d.affA[i].inverse();
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    runBatch(state, kBatch, [&](int i) { d.affOut[i] = d.affA[i].inverse(); });
 }
 void BM_Affine3Inverse_Glm(benchmark::State& state)
 {
     BenchData& d = data();
-    for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i)
-            d.gAffOut[i] = glm::affineInverse(d.gAffA[i]);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    runBatch(state, kBatch, [&](int i) { d.gAffOut[i] = glm::affineInverse(d.gAffA[i]); });
 }
 
+// One matrix for the whole array.
 void BM_TransformPoints_Vesk(benchmark::State& state)
 {
     BenchData& d = data();
     const Affine3 m = d.affA[0];
-    for (auto _ : state) {
-        for (int i = 0; i < kPointCount; ++i)
-            d.pointsOut[i] = m * d.points[i];
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kPointCount);
+    runBatch(state, kPointCount, [&](int i) { d.pointsOut[i] = m * d.points[i]; });
 }
 void BM_TransformPoints_Glm(benchmark::State& state)
 {
     BenchData& d = data();
     const GMat4 m = d.gAffA[0];
-    for (auto _ : state) {
-        for (int i = 0; i < kPointCount; ++i)
-            d.gPointsOut[i] = GVec3(m * GVec4(d.gPoints[i], 1.0f));
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kPointCount);
+    runBatch(state, kPointCount, [&](int i) { d.gPointsOut[i] = GVec3(m * GVec4(d.gPoints[i], 1.0f)); });
 }
-
 // The batch form of the same work.
 void BM_TransformPointsBatch_Vesk(benchmark::State& state)
 {
     BenchData& d = data();
     const Affine3 m = d.affA[0];
-    for (auto _ : state) {
-        m.transformPoints(d.points.data(), d.pointsOut.data(), kPointCount);
-        benchmark::ClobberMemory();
-    }
+    runBatch(state, 1, [&](int) { m.transformPoints(d.points.data(), d.pointsOut.data(), kPointCount); });
     state.SetItemsProcessed(state.iterations() * kPointCount);
 }
-
 // Each point with its own matrix, as when every node moves one point: nothing can be hoisted.
 void BM_TransformPointEach_Vesk(benchmark::State& state)
 {
     BenchData& d = data();
-    for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i)
-            d.pointsOut[i] = d.affA[i] * d.points[i];
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    runBatch(state, kBatch, [&](int i) { d.pointsOut[i] = d.affA[i] * d.points[i]; });
 }
 void BM_TransformPointEach_Glm(benchmark::State& state)
 {
     BenchData& d = data();
-    for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i)
-            d.gPointsOut[i] = GVec3(d.gAffA[i] * GVec4(d.gPoints[i], 1.0f));
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    runBatch(state, kBatch, [&](int i) { d.gPointsOut[i] = GVec3(d.gAffA[i] * GVec4(d.gPoints[i], 1.0f)); });
 }
 
 void BM_QuaternionRotate_Vesk(benchmark::State& state)
 {
     BenchData& d = data();
-    for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i)
-            d.vecsOut[i] = d.quatA[i] * d.vecs[i];
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    runBatch(state, kBatch, [&](int i) { d.vecsOut[i] = d.quatA[i] * d.vecs[i]; });
 }
 void BM_QuaternionRotate_Glm(benchmark::State& state)
 {
     BenchData& d = data();
-    for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i)
-            d.gVecsOut[i] = d.gQuatA[i] * d.gVecs[i];
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    runBatch(state, kBatch, [&](int i) { d.gVecsOut[i] = d.gQuatA[i] * d.gVecs[i]; });
 }
 
 void BM_Slerp_Vesk(benchmark::State& state)
 {
     BenchData& d = data();
-    for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i)
-            d.quatOut[i] = Quaternion::Slerp(0.37f, d.quatA[i], d.quatB[i], true);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    runBatch(state, kBatch, [&](int i) { d.quatOut[i] = Quaternion::Slerp(0.37f, d.quatA[i], d.quatB[i], true); });
 }
 void BM_Slerp_Glm(benchmark::State& state)
 {
     BenchData& d = data();
-    for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i)
-            d.gQuatOut[i] = glm::slerp(d.gQuatA[i], d.gQuatB[i], 0.37f);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    runBatch(state, kBatch, [&](int i) { d.gQuatOut[i] = glm::slerp(d.gQuatA[i], d.gQuatB[i], 0.37f); });
 }
 
 void BM_BoxTransformAffine_Vesk(benchmark::State& state)
 {
     BenchData& d = data();
-    for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i) {
-            d.boxesOut[i] = d.boxes[i];
-            d.boxesOut[i].transform(d.affA[i]);
-        }
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    runBatch(state, kBatch, [&](int i) {
+        d.boxesOut[i] = d.boxes[i];
+        d.boxesOut[i].transform(d.affA[i]);
+    });
 }
 void BM_BoxTransformAffine_Glm(benchmark::State& state)
 {
     BenchData& d = data();
-    for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i)
-            glmTransformBox(d.gAffA[i], d.gBoxes[i], d.gBoxesOut[i]);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    runBatch(state, kBatch, [&](int i) { glmTransformBox(d.gAffA[i], d.gBoxes[i], d.gBoxesOut[i]); });
 }
 
 void BM_PlaneSetBox_Vesk(benchmark::State& state)
 {
     BenchData& d = data();
-    for (auto _ : state) {
-        int visible = 0;
-        for (int i = 0; i < kBatch; ++i)
-            visible += d.frustum.intersects(d.boxes[i]);
-        benchmark::DoNotOptimize(visible);
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    int visible = 0;
+    runBatch(state, kBatch, [&](int i) { visible += d.frustum.intersects(d.boxes[i]); });
+    benchmark::DoNotOptimize(visible);
 }
 void BM_PlaneSetBox_Glm(benchmark::State& state)
 {
     BenchData& d = data();
-    for (auto _ : state) {
-        int visible = 0;
-        for (int i = 0; i < kBatch; ++i)
-            visible += glmBoxInPlanes(d.gPlanes, d.gBoxes[i]);
-        benchmark::DoNotOptimize(visible);
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    int visible = 0;
+    runBatch(state, kBatch, [&](int i) { visible += glmBoxInPlanes(d.gPlanes, d.gBoxes[i]); });
+    benchmark::DoNotOptimize(visible);
 }
 
 void BM_MakeTransform_Vesk(benchmark::State& state)
 {
     BenchData& d = data();
-    for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i)
-            d.affOut[i].makeTransform(d.positions[i], d.scales[i], d.quatA[i]);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    runBatch(state, kBatch, [&](int i) { d.affOut[i].makeTransform(d.positions[i], d.scales[i], d.quatA[i]); });
 }
 void BM_MakeTransform_Glm(benchmark::State& state)
 {
     BenchData& d = data();
-    for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i)
-            d.gAffOut[i] = GMat4(glmMakeTransform(d.gPositions[i], d.gScales[i], d.gQuatA[i]));
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    runBatch(state, kBatch,
+        [&](int i) { d.gAffOut[i] = GMat4(glmMakeTransform(d.gPositions[i], d.gScales[i], d.gQuatA[i])); });
 }
 
 void BM_Nlerp_Vesk(benchmark::State& state)
 {
     BenchData& d = data();
-    for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i)
-            d.quatOut[i] = Quaternion::nlerp(0.37f, d.quatA[i], d.quatB[i], true);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    runBatch(state, kBatch, [&](int i) { d.quatOut[i] = Quaternion::nlerp(0.37f, d.quatA[i], d.quatB[i], true); });
 }
 void BM_Nlerp_Glm(benchmark::State& state)
 {
     BenchData& d = data();
-    for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i) {
-            const glm::quat& p = d.gQuatA[i];
-            const glm::quat q = glm::dot(p, d.gQuatB[i]) < 0 ? -d.gQuatB[i] : d.gQuatB[i];
-            d.gQuatOut[i] = glm::normalize(p + (q - p) * 0.37f);
-        }
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    runBatch(state, kBatch, [&](int i) {
+        const glm::quat& p = d.gQuatA[i];
+        const glm::quat q = glm::dot(p, d.gQuatB[i]) < 0 ? -d.gQuatB[i] : d.gQuatB[i];
+        d.gQuatOut[i] = glm::normalize(p + (q - p) * 0.37f);
+    });
 }
 
-// Engine-only figures, without a glm twin of the same meaning.
+// Engine-only figures, without a glm twin of the same meaning: glm packs with rounding, the engine
+// truncates.
 void BM_PackColourABGR_Vesk(benchmark::State& state)
 {
     BenchData& d = data();
-    for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i)
-            d.packed[i] = d.colours[i].getAsABGR();
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    runBatch(state, kBatch, [&](int i) { d.packed[i] = d.colours[i].getAsABGR(); });
 }
 void BM_PackColourABGR_GlmRounding(benchmark::State& state)
 {
     BenchData& d = data();
-    for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i) {
-            const ColourValue& c = d.colours[i];
-            d.packed[i] = glm::packUnorm4x8(glm::vec4(c.r, c.g, c.b, c.a));
-        }
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    runBatch(state, kBatch, [&](int i) {
+        const ColourValue& c = d.colours[i];
+        d.packed[i] = glm::packUnorm4x8(glm::vec4(c.r, c.g, c.b, c.a));
+    });
 }
 void BM_SinTable_Vesk(benchmark::State& state)
 {
     BenchData& d = data();
-    for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i)
-            d.sines[i] = Math::Sin(d.angles[i], true);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    runBatch(state, kBatch, [&](int i) { d.sines[i] = Math::Sin(d.angles[i], true); });
 }
 void BM_SinLibrary_Std(benchmark::State& state)
 {
     BenchData& d = data();
-    for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i)
-            d.sines[i] = std::sin(d.angles[i]);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    runBatch(state, kBatch, [&](int i) { d.sines[i] = std::sin(d.angles[i]); });
 }
 
 // On a shared machine the fastest of several repetitions is the figure least disturbed by other work.

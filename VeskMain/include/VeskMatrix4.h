@@ -284,29 +284,28 @@ inline __m128 combineRowsSse(__m128 row, __m128 b0, __m128 b1, __m128 b2, __m128
         _mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(row, row, 0xAA), b2), _mm_mul_ps(_mm_shuffle_ps(row, row, 0xFF), b3));
     return _mm_add_ps(r01, r23);
 }
+// Rows 0 to 2 of c = a · b, with b's rows given.
+inline void multiplyUpperRowsSse(const TransformBase& a, __m128 b0, __m128 b1, __m128 b2, __m128 b3, TransformBase& c)
+{
+    const __m128 c0 = combineRowsSse(_mm_load_ps(a[0]), b0, b1, b2, b3);
+    const __m128 c1 = combineRowsSse(_mm_load_ps(a[1]), b0, b1, b2, b3);
+    const __m128 c2 = combineRowsSse(_mm_load_ps(a[2]), b0, b1, b2, b3);
+    _mm_store_ps(c[0], c0);
+    _mm_store_ps(c[1], c1);
+    _mm_store_ps(c[2], c2);
+}
 inline void multiply4x4Sse(const TransformBase& a, const TransformBase& b, TransformBase& c)
 {
     const __m128 b0 = _mm_load_ps(b[0]), b1 = _mm_load_ps(b[1]), b2 = _mm_load_ps(b[2]), b3 = _mm_load_ps(b[3]);
-    const __m128 c0 = combineRowsSse(_mm_load_ps(a[0]), b0, b1, b2, b3);
-    const __m128 c1 = combineRowsSse(_mm_load_ps(a[1]), b0, b1, b2, b3);
-    const __m128 c2 = combineRowsSse(_mm_load_ps(a[2]), b0, b1, b2, b3);
     const __m128 c3 = combineRowsSse(_mm_load_ps(a[3]), b0, b1, b2, b3);
-    _mm_store_ps(c[0], c0);
-    _mm_store_ps(c[1], c1);
-    _mm_store_ps(c[2], c2);
+    multiplyUpperRowsSse(a, b0, b1, b2, b3, c);
     _mm_store_ps(c[3], c3);
 }
-// With b's last row (0, 0, 0, 1) the fourth term is a[i][3] in the last lane.
+// With b's last row (0, 0, 0, 1) the fourth term is a[i][3] in the last lane; c's last row is left alone.
 inline void multiplyAffineSse(const TransformBase& a, const TransformBase& b, TransformBase& c)
 {
-    const __m128 b0 = _mm_load_ps(b[0]), b1 = _mm_load_ps(b[1]), b2 = _mm_load_ps(b[2]);
-    const __m128 b3 = _mm_castsi128_ps(_mm_set_epi32(0x3F800000, 0, 0, 0));
-    const __m128 c0 = combineRowsSse(_mm_load_ps(a[0]), b0, b1, b2, b3);
-    const __m128 c1 = combineRowsSse(_mm_load_ps(a[1]), b0, b1, b2, b3);
-    const __m128 c2 = combineRowsSse(_mm_load_ps(a[2]), b0, b1, b2, b3);
-    _mm_store_ps(c[0], c0);
-    _mm_store_ps(c[1], c1);
-    _mm_store_ps(c[2], c2);
+    multiplyUpperRowsSse(a, _mm_load_ps(b[0]), _mm_load_ps(b[1]), _mm_load_ps(b[2]),
+        _mm_castsi128_ps(_mm_set_epi32(0x3F800000, 0, 0, 0)), c);
 }
 #endif
 } // namespace MathDetail
