@@ -33,8 +33,9 @@ typedef int64_t int64;
 typedef std::string String;
 typedef std::vector<String> StringVector;
 typedef std::map<String, String> NameValuePairList;
+/// Command-line options that take a value ("-f file") and options that are only present or absent ("-v").
 typedef std::map<String, String> BinaryOptionList;
-typedef std::map<String, String> UnaryOptionList;
+typedef std::map<String, bool> UnaryOptionList;
 
 template <typename T> class SharedPtr;
 template <typename T> class Singleton;
@@ -61,6 +62,7 @@ class StringConverter;
 class StringInterface;
 class StringUtil;
 class Timer;
+class ParameterDef;
 class WorkQueue;
 class DefaultWorkQueue;
 
@@ -90,8 +92,14 @@ class Archive;
 class ArchiveFactory;
 class ArchiveManager;
 class DataStream;
+class EmbeddedZipArchiveFactory;
+class FileHandleDataStream;
+class FileStreamDataStream;
+class FileSystemArchiveFactory;
 class FileSystemLayer;
 class ManualResourceLoader;
+class MemoryArchive;
+class MemoryArchiveFactory;
 class MemoryDataStream;
 class Resource;
 class ResourceBackgroundQueue;
@@ -101,6 +109,8 @@ class ResourceLoadingListener;
 class ResourceManager;
 class ScriptLoader;
 class Serializer;
+class StdDataStream;
+class ZipArchiveFactory;
 struct FileInfo;
 
 // Geometry

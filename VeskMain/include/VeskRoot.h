@@ -1,0 +1,245 @@
+#ifndef VESK_ROOT_H
+#define VESK_ROOT_H
+
+#include "VeskFrameListener.h"
+#include "VeskIteratorWrapper.h"
+#include "VeskPrerequisites.h"
+#include "VeskSingleton.h"
+
+#include <deque>
+#include <memory>
+#include <set>
+
+namespace Vesk {
+
+typedef std::vector<Plugin*> PluginInstanceList;
+typedef std::vector<DynLib*> PluginLibList;
+typedef std::map<String, MovableObjectFactory*> MovableObjectFactoryMap;
+typedef ConstMapIterator<MovableObjectFactoryMap> MovableObjectFactoryIterator;
+
+/// The host's entry into the engine. Constructing it creates the engine-wide managers, reads the plug-in
+/// list and loads the plug-ins; destroying it shuts everything down again in the reverse order. There is
+/// one Root per process at a time.
+///
+/// Root also drives the frame loop: every frame it raises frame-started, updates the render targets
+/// through the active render system, raises frame-rendering-queued, swaps the buffers and raises
+/// frame-ended, handing every frame listener the time since the previous events.
+class VESK_EXPORT Root : public Singleton<Root> {
+public:
+    /// The kinds of frame event whose times are measured (and smoothed) separately.
+    enum FrameEventTimeType { FRAME_TIME_ANY = 0, FRAME_TIME_STARTED = 1, FRAME_TIME_QUEUED = 2, FRAME_TIME_ENDED = 3 };
+
+    /// Creates a LogManager writing `logFileName` unless the host made one first, the engine-wide managers,
+    /// and loads the plug-ins listed in `pluginFileName` (none when it is empty; a missing file only
+    /// disables plug-in loading). When construction fails (a listed library is missing, a manager already
+    /// exists), everything built so far is released before the exception leaves, so a new Root can be
+    /// constructed afterwards.
+    explicit Root(const String& pluginFileName = "plugins.cfg", const String& configFileName = "vesk.cfg",
+        const String& logFileName = "Vesk.log");
+    /// Shuts down (when the host has not), unloads the plug-ins and deletes every manager, the log manager
+    /// last.
+    ~Root();
+
+    Root(const Root&) = delete;
+    Root& operator=(const Root&) = delete;
+
+    /// "major.minor.patch" + suffix + " (" + code name + ")".
+    const String& getVersion() const { return mVersion; }
+
+    /// @name Plug-ins
+    /// @{
+    /// Loads a plug-in library and calls its "dllStartPlugin". A library already loaded as a plug-in is
+    /// not started again. Throws InternalErrorException when the library cannot be loaded and
+    /// ItemIdentityException when it has no "dllStartPlugin".
+    void loadPlugin(const String& pluginName);
+    /// Calls the library's "dllStopPlugin" and unloads it. Unknown names are ignored. A library without
+    /// "dllStopPlugin" is reported and stays loaded, since the plug-ins it installed could not be stopped.
+    void unloadPlugin(const String& pluginName);
+    /// Called by plug-ins (from "dllStartPlugin", or by the host for a plug-in linked in statically):
+    /// installs the plug-in and, when the engine is already running, initialises it. Root does not take
+    /// ownership.
+    void installPlugin(Plugin* plugin);
+    /// Shuts the plug-in down when it was initialised and uninstalls it.
+    void uninstallPlugin(Plugin* plugin);
+    const PluginInstanceList& getInstalledPlugins() const { return mPlugins; }
+    /// @}
+
+    /// @name Render system
+    /// @{
+    /// The active render system, or null when none has been selected.
+    RenderSystem* getRenderSystem() const { return mActiveRenderer; }
+    /// The window made by initialise, or null.
+    RenderWindow* getAutoCreatedWindow() const { return mAutoWindow; }
+    bool isInitialised() const { return mIsInitialised; }
+    /// @}
+
+    /// @name Current scene manager
+    /// The scene manager that is rendering, so that objects can reach it during a render. Scene managers
+    /// push themselves when they begin and pop when they end; nested renders stack.
+    /// @{
+    void _pushCurrentSceneManager(SceneManager* sm);
+    /// Removes the most recent entry (the argument is not compared with it). Nothing happens when the
+    /// stack is empty.
+    void _popCurrentSceneManager(SceneManager* sm);
+    /// The most recently pushed scene manager, or null.
+    SceneManager* _getCurrentSceneManager() const;
+    /// @}
+
+    /// @name Movable object factories
+    /// @{
+    /// Registers a factory under its type name. With `overrideExisting` false, a type that already has a
+    /// factory throws ItemIdentityException. A factory that requests a type flag takes over the flag of the
+    /// factory it replaces when that one had requested one too; otherwise it is given the next free flag.
+    void addMovableObjectFactory(MovableObjectFactory* fact, bool overrideExisting = false);
+    /// Removes whatever factory is registered under this factory's type name.
+    void removeMovableObjectFactory(MovableObjectFactory* fact);
+    bool hasMovableObjectFactory(const String& typeName) const;
+    /// Throws ItemIdentityException when no factory has that type name.
+    MovableObjectFactory* getMovableObjectFactory(const String& typeName) const;
+    MovableObjectFactoryIterator getMovableObjectFactoryIterator() const;
+    /// The next free user type flag: 0x00000001, 0x00000002, ... 0x02000000 (26 flags, below the type masks
+    /// the scene manager reserves). Throws ItemIdentityException when all have been handed out.
+    uint32 _allocateNextMovableObjectTypeFlag();
+    /// @}
+
+    /// @name Settings
+    /// @{
+    Timer* getTimer() const { return mTimer.get(); }
+    bool getRemoveRenderQueueStructuresOnClear() const { return mRemoveQueueStructuresOnClear; }
+    void setRemoveRenderQueueStructuresOnClear(bool remove) { mRemoveQueueStructuresOnClear = remove; }
+    /// The minimum on-screen size new movable objects start with (0: no minimum).
+    Real getDefaultMinPixelSize() const { return mDefaultMinPixelSize; }
+    void setDefaultMinPixelSize(Real pixelSize) { mDefaultMinPixelSize = pixelSize; }
+    bool isBlendIndicesGpuRedundant() const { return mIsBlendIndicesGpuRedundant; }
+    void setBlendIndicesGpuRedundant(bool redundant) { mIsBlendIndicesGpuRedundant = redundant; }
+    bool isBlendWeightsGpuRedundant() const { return mIsBlendWeightsGpuRedundant; }
+    void setBlendWeightsGpuRedundant(bool redundant) { mIsBlendWeightsGpuRedundant = redundant; }
+    /// @}
+
+    /// Stops the engine: shuts the plug-ins down and releases the scene and resources. The destructor
+    /// calls it; a host may call it first. Every call after the first only logs.
+    void shutdown();
+
+    /// @name Frame loop
+    /// @{
+    /// Listener changes are collected and applied at the start of the next event, so both are safe to
+    /// call from inside an event: a listener removed during an event is not called later in that event,
+    /// one added during an event is called from the next event on. Root does not own its listeners.
+    void addFrameListener(FrameListener* newListener);
+    void removeFrameListener(FrameListener* oldListener);
+
+    /// Asks startRendering to return after the current frame. The request stays until the next
+    /// startRendering.
+    void queueEndRendering(bool state = true) { mQueuedEnd = state; }
+    bool endRenderingQueued() const { return mQueuedEnd; }
+
+    /// Renders frames until a frame listener returns false or queueEndRendering is called; at least one
+    /// frame is rendered. Throws RuntimeAssertionException "no RenderSystem" without an active render
+    /// system.
+    void startRendering();
+    /// One frame, with the times measured by the engine's timer. False when a listener stopped the frame.
+    /// Throws RuntimeAssertionException "no RenderSystem" without an active render system.
+    bool renderOneFrame();
+    /// One frame whose events all report `timeSinceLastFrame` as their per-kind time.
+    bool renderOneFrame(Real timeSinceLastFrame);
+
+    /// Raise one event to every listener. The forms without an argument fill the event from the timer.
+    /// frame-started and frame-rendering-queued stop at the first listener returning false;
+    /// frame-ended calls every listener and then always does its end-of-frame housekeeping.
+    bool _fireFrameStarted(FrameEvent& evt);
+    /// Also advances the frame number.
+    bool _fireFrameRenderingQueued(FrameEvent& evt);
+    bool _fireFrameEnded(FrameEvent& evt);
+    bool _fireFrameStarted();
+    bool _fireFrameRenderingQueued();
+    bool _fireFrameEnded();
+
+    /// Updates every render target, raises frame-rendering-queued (with a filled event, or with `evt`
+    /// unchanged), swaps the buffers and lets the scene managers handle their level-of-detail events.
+    /// Throws RuntimeAssertionException "no RenderSystem" without an active render system.
+    bool _updateAllRenderTargets();
+    bool _updateAllRenderTargets(FrameEvent& evt);
+
+    /// Forgets the event times measured so far, so that the next event of each kind reports 0.
+    void clearEventTimes();
+    /// Event times are averaged over this many seconds (0: the time since the previous event).
+    void setFrameSmoothingPeriod(Real period) { mFrameSmoothingTime = period; }
+    Real getFrameSmoothingPeriod() const { return mFrameSmoothingTime; }
+    /// Counts frame-rendering-queued events.
+    uint32 getNextFrameNumber() const { return mNextFrame; }
+    /// @}
+
+protected:
+    /// Records `now` (milliseconds of the engine timer) for `type` and returns the mean interval in
+    /// seconds over the stamps of the smoothing period (at least the last two), 0 for the first stamp.
+    Real calculateEventTime(uint32 now, FrameEventTimeType type);
+    /// Both times of an event of kind `type`, from one reading of the timer.
+    void populateFrameEvent(FrameEventTimeType type, FrameEvent& evtToUpdate);
+    /// Applies the listener additions and removals collected since the last event.
+    void _syncAddedRemovedFrameListeners();
+
+    /// Reads the plug-in list and loads every plug-in it names.
+    void loadPlugins(const String& pluginsfile);
+    /// Stops and unloads every plug-in library, newest first, then uninstalls the plug-ins still installed.
+    void unloadPlugins();
+    /// Shuts every installed plug-in down, newest first.
+    void shutdownPlugins();
+
+private:
+    typedef std::set<FrameListener*> FrameListenerSet;
+    typedef std::deque<uint32> EventTimesQueue;
+    typedef bool (FrameListener::*FrameListenerEvent)(const FrameEvent&);
+
+    /// Calls `event` on every current listener not removed meanwhile, in address order. False when one
+    /// returned false; with `stopAtFirstFalse` the later listeners are then not called.
+    bool callFrameListeners(FrameListenerEvent event, const FrameEvent& evt, bool stopAtFirstFalse);
+
+    /// Runs the teardown sequence over whatever has been built: the destructor after shutdown, and a
+    /// constructor that failed part-way.
+    void destroyEverything() noexcept;
+    /// The initialised plug-ins get shutdown calls; the others do not.
+    bool arePluginsInitialised() const { return mIsInitialised && mFirstTimePostWindowInit; }
+    /// Calls a plug-in library's "dllStopPlugin" when it has one. False (with a warning) when it has not.
+    bool stopPluginLibrary(DynLib* lib);
+
+    // Declaration order matters: members are released in the reverse order (see destroyEverything).
+    RenderSystem* mActiveRenderer;
+    String mVersion;
+    String mConfigFileName;
+    bool mQueuedEnd;
+    bool mFirstTimePostWindowInit;
+    /// Only when Root made it.
+    std::unique_ptr<LogManager> mLogManager;
+    std::unique_ptr<DynLibManager> mDynLibManager;
+    std::unique_ptr<Timer> mTimer;
+    std::unique_ptr<FileSystemArchiveFactory> mFileSystemArchiveFactory;
+    std::unique_ptr<EmbeddedZipArchiveFactory> mEmbeddedZipArchiveFactory;
+    std::unique_ptr<ZipArchiveFactory> mZipArchiveFactory;
+    std::unique_ptr<MemoryArchiveFactory> mMemoryArchiveFactory;
+    std::unique_ptr<ArchiveManager> mArchiveManager;
+    MovableObjectFactoryMap mMovableObjectFactoryMap;
+    std::deque<SceneManager*> mSceneManagerStack;
+    std::unique_ptr<SceneLoaderManager> mSceneLoaderManager;
+    RenderWindow* mAutoWindow;
+    uint32 mNextFrame;
+    Real mFrameSmoothingTime;
+    bool mRemoveQueueStructuresOnClear;
+    Real mDefaultMinPixelSize;
+    PluginLibList mPluginLibs;
+    PluginInstanceList mPlugins;
+    uint32 mNextMovableObjectTypeFlag;
+    bool mIsInitialised;
+    bool mIsBlendIndicesGpuRedundant;
+    bool mIsBlendWeightsGpuRedundant;
+    bool mIsShutDown;
+    FrameListenerSet mFrameListeners;
+    FrameListenerSet mRemovedFrameListeners;
+    FrameListenerSet mAddedFrameListeners;
+    EventTimesQueue mEventTimes[4];
+};
+
+} // namespace Vesk
+
+VESK_DECLARE_SINGLETON(Root)
+
+#endif

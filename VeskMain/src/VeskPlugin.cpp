@@ -1,0 +1,7 @@
+#include "VeskPlugin.h"
+
+namespace Vesk {
+
+Plugin::~Plugin() = default;
+
+} // namespace Vesk

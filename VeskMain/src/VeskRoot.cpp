@@ -1,0 +1,613 @@
+#include "VeskRoot.h"
+
+#include "VeskArchiveManager.h"
+#include "VeskConfigFile.h"
+#include "VeskDynLib.h"
+#include "VeskDynLibManager.h"
+#include "VeskException.h"
+#include "VeskFileSystem.h"
+#include "VeskFrameUpdateFlag.h"
+#include "VeskHardwareBufferManager.h"
+#include "VeskLogManager.h"
+#include "VeskMemoryArchive.h"
+#include "VeskMovableObjectFactory.h"
+#include "VeskPlugin.h"
+#include "VeskSceneLoaderManager.h"
+#include "VeskStringConverter.h"
+#include "VeskStringUtil.h"
+#include "VeskTimer.h"
+#include "VeskZip.h"
+
+#include <algorithm>
+
+VESK_DEFINE_SINGLETON(Root)
+
+namespace Vesk {
+
+namespace {
+
+/// The lowest of the type masks the scene manager keeps for its own object kinds (frustums); user type
+/// flags are handed out below it.
+constexpr uint32 kUserTypeMaskLimit = 0x04000000;
+
+String rootVersionString()
+{
+    return StringConverter::toString(VESK_VERSION_MAJOR) + "." + StringConverter::toString(VESK_VERSION_MINOR) + "." +
+        StringConverter::toString(VESK_VERSION_PATCH) + VESK_VERSION_SUFFIX + " (" + VESK_VERSION_NAME + ")";
+}
+
+void logRootMessage(const String& text, LogMessageLevel level = MSG_NORMAL)
+{
+    if (LogManager* lm = LogManager::getSingletonPtr())
+        lm->logMessage(text, level);
+}
+
+/// For the teardown paths, which must not throw: engine exceptions have logged themselves already.
+void logRootFailure(const char* where, const std::exception& e)
+{
+    if (!dynamic_cast<const Exception*>(&e))
+        logRootMessage(String(where) + ": " + e.what(), MSG_CRITICAL);
+}
+
+} // namespace
+
+Root::Root(const String& pluginFileName, const String& configFileName, const String& logFileName)
+    : mActiveRenderer(nullptr), mVersion(rootVersionString()), mConfigFileName(configFileName), mQueuedEnd(false),
+      mFirstTimePostWindowInit(false), mAutoWindow(nullptr), mNextFrame(0), mFrameSmoothingTime(0.0f),
+      mRemoveQueueStructuresOnClear(false), mDefaultMinPixelSize(0.0f), mNextMovableObjectTypeFlag(1),
+      mIsInitialised(false), mIsBlendIndicesGpuRedundant(true), mIsBlendWeightsGpuRedundant(true), mIsShutDown(false)
+{
+    // The start-up sequence. Every engine-wide manager has its fixed place in this list, and
+    // destroyEverything() walks the same list backwards. Entries marked [later] are managers the engine
+    // does not have yet; each joins at its place.
+    //
+    //  1. The singleton base has registered this Root (a second Root fails there).
+    //  2. The version string and the configuration file name (above).
+    try {
+        //  3. Logging, unless the host set it up first.
+        if (!LogManager::getSingletonPtr()) {
+            mLogManager.reset(new LogManager());
+            mLogManager->createLog(logFileName, true, true, false);
+        }
+
+        //  4. The dynamic library manager, the archive manager.
+        //     [later] The resource group manager.
+        mDynLibManager.reset(new DynLibManager());
+        mArchiveManager.reset(new ArchiveManager());
+
+        //  5. [later] The default work queue named "Root": response processing limited to 10 ms, one
+        //     worker thread per hardware thread (1 when the count is unknown), workers kept away from the
+        //     render system.
+
+        //  6. [later] The resource background queue, the scene manager enumerator, the shadow texture
+        //     manager, the render-system capabilities manager, the material, mesh, skeleton and particle
+        //     system managers.
+        //     The timer.
+        //     [later] The LOD strategy manager.
+        mTimer.reset(new Timer());
+
+        //  7. The archive factories, registered in this order: file system, zip, embedded zip, memory.
+        mFileSystemArchiveFactory.reset(new FileSystemArchiveFactory());
+        mArchiveManager->addArchiveFactory(mFileSystemArchiveFactory.get());
+        mZipArchiveFactory.reset(new ZipArchiveFactory());
+        mArchiveManager->addArchiveFactory(mZipArchiveFactory.get());
+        mEmbeddedZipArchiveFactory.reset(new EmbeddedZipArchiveFactory());
+        mArchiveManager->addArchiveFactory(mEmbeddedZipArchiveFactory.get());
+        mMemoryArchiveFactory.reset(new MemoryArchiveFactory());
+        mArchiveManager->addArchiveFactory(mMemoryArchiveFactory.get());
+        //  8. [later] The DDS and ETC image codecs.
+
+        //  9. [later] The high-level GPU program manager, the external texture source manager, the
+        //     compositor manager, the script compiler manager.
+        //     The scene loader manager.
+        mSceneLoaderManager.reset(new SceneLoaderManager());
+
+        // 10. [later] The built-in movable-object factories, added without override in this order:
+        //     entity, light, billboard set, manual object, billboard chain, ribbon trail.
+
+        // 11. The plug-ins.
+        if (!pluginFileName.empty())
+            loadPlugins(pluginFileName);
+
+        // 12. The start-up record.
+        logRootMessage("*-*-* VESK Initialising");
+        logRootMessage("*-*-* Version " + mVersion);
+
+        // 13. No controller manager until initialise; the one-time post-window work has not run.
+        mFirstTimePostWindowInit = false;
+
+        // 14. The process-wide frame counter.
+        addFrameListener(&FrameUpdateFlag::getSingleton());
+    }
+    catch (...) {
+        // Members and the singleton base are released by the language after this; the plug-ins and the
+        // managers need the ordered teardown first.
+        destroyEverything();
+        throw;
+    }
+}
+
+Root::~Root()
+{
+    // Destruction: shutdown (unless the host did it), then the teardown sequence.
+    try {
+        shutdown();
+    }
+    catch (const std::exception& e) {
+        logRootFailure("Root::~Root", e);
+    }
+    destroyEverything();
+}
+
+void Root::destroyEverything() noexcept
+{
+    // The start-up sequence of the constructor, backwards. Safe over a partly built Root.
+    //
+    //  1. [later] The render-queue invocation sequences; the DDS and ETC image codecs.
+    //  2. [later] The compositor manager, then the particle system manager.
+
+    //  3. The plug-in libraries, newest first, then the plug-ins still installed.
+    unloadPlugins();
+
+    //  4. [later] Pending pass updates.
+    mAutoWindow = nullptr;
+    mFirstTimePostWindowInit = false;
+    //     [later] The parameter dictionaries.
+
+    //  5. The remaining members, in reverse order of declaration:
+    //     the event-time queues and the listener sets,
+    clearEventTimes();
+    mAddedFrameListeners.clear();
+    mRemovedFrameListeners.clear();
+    mFrameListeners.clear();
+    //     the scene loader manager, the current scene manager stack,
+    mSceneLoaderManager.reset();
+    mSceneManagerStack.clear();
+    //     [later] the scene manager enumerator, the render-system capabilities manager, the external
+    //     texture source manager, the LOD strategy manager, the six built-in movable-object factories
+    //     (entity first); the profiler is the host's and never deleted here;
+    //     the movable-object factory table,
+    mMovableObjectFactoryMap.clear();
+    //     the archive manager (which hands every archive back to its factory), the archive factories
+    //     (memory first),
+    mArchiveManager.reset();
+    mMemoryArchiveFactory.reset();
+    mZipArchiveFactory.reset();
+    mEmbeddedZipArchiveFactory.reset();
+    mFileSystemArchiveFactory.reset();
+    //     [later] the skeleton, mesh, controller, high-level GPU program and material managers, the
+    //     resource background queue, the resource group manager, the work queue;
+    //     the timer, the dynamic library manager,
+    mTimer.reset();
+    mDynLibManager.reset();
+    //     [later] the script compiler manager;
+    //     and last the log manager, when Root made it.
+    mLogManager.reset();
+}
+
+void Root::shutdown()
+{
+    if (mIsShutDown) {
+        // Hosts commonly shut down and then delete Root, whose destructor shuts down again.
+        logRootMessage("Root::shutdown: already shut down", MSG_TRIVIAL);
+        return;
+    }
+    mIsShutDown = true;
+
+    //  1. [later] The active render system stops using any viewport.
+    //  2. [later] The resource background queue, then the work queue, shut down.
+    //  3. [later] Every scene manager shuts down.
+
+    //  4. The plug-ins, when they were initialised (newest first).
+    if (mFirstTimePostWindowInit)
+        shutdownPlugins();
+
+    //  5. [later] The scene manager enumerator and the shadow texture manager are deleted.
+    //  6. [later] The shadow volume extrusion programs, the resources of every resource manager, the
+    //     convex body pool.
+
+    //  7.
+    mIsInitialised = false;
+    logRootMessage("*-*-* VESK Shutdown");
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Plug-ins
+
+void Root::loadPlugins(const String& pluginsfile)
+{
+    ConfigFile cfg;
+    try {
+        cfg.load(pluginsfile, "\t:=", true);
+    }
+    catch (const Exception& e) {
+        logRootMessage("automatic plugin loading disabled: " + e.getDescription());
+        return;
+    }
+
+    String pluginDir = cfg.getSetting("PluginFolder");
+    StringUtil::trim(pluginDir);
+    const StringVector pluginList = cfg.getMultiSetting("Plugin");
+
+    // A folder relative to "." (or no folder) means the folder of the plug-in list itself, so a list
+    // works wherever the host is started from. Bundle paths need no resolving on this platform.
+    if (pluginDir.empty() || pluginDir[0] == '.') {
+        String baseName, listFolder;
+        StringUtil::splitFilename(pluginsfile, baseName, listFolder);
+        pluginDir = listFolder + pluginDir;
+    }
+    if (!pluginDir.empty() && pluginDir.back() != '/' && pluginDir.back() != '\\')
+        pluginDir += '/';
+
+    // [later] The image codecs built on stb_image are registered here, and only here.
+
+    for (const String& plugin : pluginList)
+        loadPlugin(pluginDir + plugin);
+}
+
+void Root::loadPlugin(const String& pluginName)
+{
+    DynLib* lib = mDynLibManager->load(pluginName);
+    if (std::find(mPluginLibs.begin(), mPluginLibs.end(), lib) != mPluginLibs.end())
+        return;
+    mPluginLibs.push_back(lib);
+
+    void* start = lib->getSymbol("dllStartPlugin");
+    if (!start) {
+        VESK_THROW(Exception::EXC_ITEM_IDENTITY, "Cannot find symbol dllStartPlugin in library " + pluginName,
+            "Root::loadPlugin");
+    }
+    reinterpret_cast<DllPluginEntryPoint>(start)();
+}
+
+bool Root::stopPluginLibrary(DynLib* lib)
+{
+    void* stop = lib->getSymbol("dllStopPlugin");
+    if (!stop) {
+        // Unloading now would leave whatever the library installed pointing into unmapped code.
+        logRootMessage("Cannot find symbol dllStopPlugin in library " + lib->getName() +
+                "; the library is not stopped and stays loaded while its plug-ins may be in use",
+            MSG_WARNING);
+        return false;
+    }
+    reinterpret_cast<DllPluginEntryPoint>(stop)();
+    return true;
+}
+
+void Root::unloadPlugin(const String& pluginName)
+{
+    auto it = std::find_if(
+        mPluginLibs.begin(), mPluginLibs.end(), [&](const DynLib* lib) { return lib->getName() == pluginName; });
+    if (it == mPluginLibs.end())
+        return;
+    DynLib* lib = *it;
+    if (!stopPluginLibrary(lib))
+        return;
+    mPluginLibs.erase(std::find(mPluginLibs.begin(), mPluginLibs.end(), lib));
+    mDynLibManager->unload(lib);
+}
+
+void Root::unloadPlugins()
+{
+    PluginLibList libs;
+    libs.swap(mPluginLibs);
+    for (auto it = libs.rbegin(); it != libs.rend(); ++it) {
+        try {
+            // A library without a stop function stays mapped until the dynamic library manager goes,
+            // after the plug-ins it installed have been uninstalled below.
+            if (stopPluginLibrary(*it))
+                mDynLibManager->unload(*it);
+        }
+        catch (const std::exception& e) {
+            logRootFailure("Root::unloadPlugins", e);
+        }
+    }
+
+    // Plug-ins linked into the host, and any a library failed to uninstall.
+    PluginInstanceList remaining;
+    remaining.swap(mPlugins);
+    for (auto it = remaining.rbegin(); it != remaining.rend(); ++it) {
+        try {
+            (*it)->uninstall();
+        }
+        catch (const std::exception& e) {
+            logRootFailure("Root::unloadPlugins", e);
+        }
+    }
+}
+
+void Root::shutdownPlugins()
+{
+    for (auto it = mPlugins.rbegin(); it != mPlugins.rend(); ++it)
+        (*it)->shutdown();
+}
+
+void Root::installPlugin(Plugin* plugin)
+{
+    logRootMessage("Installing plugin: " + plugin->getName());
+    mPlugins.push_back(plugin);
+    plugin->install();
+    // Plug-ins installed before the first window are initialised with the others when it appears.
+    if (arePluginsInitialised())
+        plugin->initialise();
+    logRootMessage("Plugin successfully installed");
+}
+
+void Root::uninstallPlugin(Plugin* plugin)
+{
+    logRootMessage("Uninstalling plugin: " + plugin->getName());
+    if (std::find(mPlugins.begin(), mPlugins.end(), plugin) != mPlugins.end()) {
+        if (arePluginsInitialised())
+            plugin->shutdown();
+        plugin->uninstall();
+        auto it = std::find(mPlugins.begin(), mPlugins.end(), plugin);
+        if (it != mPlugins.end())
+            mPlugins.erase(it);
+    }
+    logRootMessage("Plugin successfully uninstalled");
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Current scene manager
+
+void Root::_pushCurrentSceneManager(SceneManager* sm)
+{
+    mSceneManagerStack.push_back(sm);
+}
+
+void Root::_popCurrentSceneManager(SceneManager*)
+{
+    if (!mSceneManagerStack.empty())
+        mSceneManagerStack.pop_back();
+}
+
+SceneManager* Root::_getCurrentSceneManager() const
+{
+    return mSceneManagerStack.empty() ? nullptr : mSceneManagerStack.back();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Movable object factories
+
+void Root::addMovableObjectFactory(MovableObjectFactory* fact, bool overrideExisting)
+{
+    const String& type = fact->getType();
+    auto existing = mMovableObjectFactoryMap.find(type);
+    if (!overrideExisting && existing != mMovableObjectFactoryMap.end()) {
+        VESK_THROW(Exception::EXC_ITEM_IDENTITY, "A factory of type '" + type + "' already exists.",
+            "Root::addMovableObjectFactory");
+    }
+
+    if (fact->requestTypeFlags()) {
+        // A replacement keeps the flag of the factory it replaces, so objects and query masks made with
+        // the old one still match.
+        if (existing != mMovableObjectFactoryMap.end() && existing->second->requestTypeFlags())
+            fact->_notifyTypeFlags(existing->second->getTypeFlags());
+        else
+            fact->_notifyTypeFlags(_allocateNextMovableObjectTypeFlag());
+    }
+
+    mMovableObjectFactoryMap[type] = fact;
+    logRootMessage("MovableObjectFactory for type '" + type + "' registered.");
+}
+
+void Root::removeMovableObjectFactory(MovableObjectFactory* fact)
+{
+    mMovableObjectFactoryMap.erase(fact->getType());
+}
+
+bool Root::hasMovableObjectFactory(const String& typeName) const
+{
+    return mMovableObjectFactoryMap.count(typeName) != 0;
+}
+
+MovableObjectFactory* Root::getMovableObjectFactory(const String& typeName) const
+{
+    auto it = mMovableObjectFactoryMap.find(typeName);
+    if (it == mMovableObjectFactoryMap.end()) {
+        VESK_THROW(Exception::EXC_ITEM_IDENTITY, "MovableObjectFactory of type " + typeName + " does not exist",
+            "Root::getMovableObjectFactory");
+    }
+    return it->second;
+}
+
+MovableObjectFactoryIterator Root::getMovableObjectFactoryIterator() const
+{
+    return MovableObjectFactoryIterator(mMovableObjectFactoryMap.begin(), mMovableObjectFactoryMap.end());
+}
+
+uint32 Root::_allocateNextMovableObjectTypeFlag()
+{
+    if (mNextMovableObjectTypeFlag == kUserTypeMaskLimit) {
+        VESK_THROW(Exception::EXC_ITEM_IDENTITY,
+            "Cannot allocate a type flag since all the available flags have been used.",
+            "Root::_allocateNextMovableObjectTypeFlag");
+    }
+    const uint32 flag = mNextMovableObjectTypeFlag;
+    mNextMovableObjectTypeFlag <<= 1;
+    return flag;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Frame loop
+
+void Root::addFrameListener(FrameListener* newListener)
+{
+    mRemovedFrameListeners.erase(newListener);
+    mAddedFrameListeners.insert(newListener);
+}
+
+void Root::removeFrameListener(FrameListener* oldListener)
+{
+    mAddedFrameListeners.erase(oldListener);
+    mRemovedFrameListeners.insert(oldListener);
+}
+
+void Root::_syncAddedRemovedFrameListeners()
+{
+    for (FrameListener* listener : mRemovedFrameListeners)
+        mFrameListeners.erase(listener);
+    mRemovedFrameListeners.clear();
+    // Moves the nodes over instead of allocating new ones; those already present stay behind.
+    mFrameListeners.merge(mAddedFrameListeners);
+    mAddedFrameListeners.clear();
+}
+
+bool Root::callFrameListeners(FrameListenerEvent event, const FrameEvent& evt, bool stopAtFirstFalse)
+{
+    bool result = true;
+    for (FrameListener* listener : mFrameListeners) {
+        // Removed during this event, after the sets were synchronised.
+        if (!mRemovedFrameListeners.empty() && mRemovedFrameListeners.count(listener))
+            continue;
+        if (!(listener->*event)(evt)) {
+            result = false;
+            if (stopAtFirstFalse)
+                break;
+        }
+    }
+    return result;
+}
+
+bool Root::_fireFrameStarted(FrameEvent& evt)
+{
+    _syncAddedRemovedFrameListeners();
+    return callFrameListeners(&FrameListener::frameStarted, evt, true);
+}
+
+bool Root::_fireFrameRenderingQueued(FrameEvent& evt)
+{
+    ++mNextFrame;
+    _syncAddedRemovedFrameListeners();
+    return callFrameListeners(&FrameListener::frameRenderingQueued, evt, true);
+}
+
+bool Root::_fireFrameEnded(FrameEvent& evt)
+{
+    _syncAddedRemovedFrameListeners();
+    const bool result = callFrameListeners(&FrameListener::frameEnded, evt, false);
+    // The end-of-frame housekeeping runs even when a listener asked to stop: the hardware buffer manager
+    // (when there is one) releases the temporary buffer copies that are due; [later] the work queue delivers
+    // its responses.
+    if (HardwareBufferManager* bufferManager = HardwareBufferManager::getSingletonPtr())
+        bufferManager->_releaseBufferCopies(false);
+    return result;
+}
+
+bool Root::_fireFrameStarted()
+{
+    FrameEvent evt;
+    populateFrameEvent(FRAME_TIME_STARTED, evt);
+    return _fireFrameStarted(evt);
+}
+
+bool Root::_fireFrameRenderingQueued()
+{
+    FrameEvent evt;
+    populateFrameEvent(FRAME_TIME_QUEUED, evt);
+    return _fireFrameRenderingQueued(evt);
+}
+
+bool Root::_fireFrameEnded()
+{
+    FrameEvent evt;
+    populateFrameEvent(FRAME_TIME_ENDED, evt);
+    return _fireFrameEnded(evt);
+}
+
+bool Root::_updateAllRenderTargets()
+{
+    VESK_CHECK(mActiveRenderer, "no RenderSystem");
+    // [later] The render system updates every auto-updated target, without swapping.
+    FrameEvent evt;
+    populateFrameEvent(FRAME_TIME_QUEUED, evt);
+    const bool result = _fireFrameRenderingQueued(evt);
+    // [later] The render system swaps the buffers of every target; every scene manager handles its
+    // pending level-of-detail events.
+    return result;
+}
+
+bool Root::_updateAllRenderTargets(FrameEvent& evt)
+{
+    VESK_CHECK(mActiveRenderer, "no RenderSystem");
+    // [later] The render system updates every auto-updated target, without swapping.
+    const bool result = _fireFrameRenderingQueued(evt);
+    // [later] The render system swaps the buffers of every target; every scene manager handles its
+    // pending level-of-detail events.
+    return result;
+}
+
+bool Root::renderOneFrame()
+{
+    VESK_CHECK(mActiveRenderer, "no RenderSystem");
+    if (!_fireFrameStarted())
+        return false;
+    if (!_updateAllRenderTargets())
+        return false;
+    return _fireFrameEnded();
+}
+
+bool Root::renderOneFrame(Real timeSinceLastFrame)
+{
+    VESK_CHECK(mActiveRenderer, "no RenderSystem");
+    FrameEvent evt;
+    evt.timeSinceLastFrame = timeSinceLastFrame;
+    evt.timeSinceLastEvent = calculateEventTime(mTimer->getMilliseconds(), FRAME_TIME_ANY);
+    if (!_fireFrameStarted(evt))
+        return false;
+    if (!_updateAllRenderTargets(evt))
+        return false;
+    evt.timeSinceLastEvent = calculateEventTime(mTimer->getMilliseconds(), FRAME_TIME_ANY);
+    return _fireFrameEnded(evt);
+}
+
+void Root::startRendering()
+{
+    VESK_CHECK(mActiveRenderer, "no RenderSystem");
+    // [later] The render system initialises its render targets.
+    clearEventTimes();
+    mQueuedEnd = false;
+    while (renderOneFrame()) {
+        if (mQueuedEnd)
+            break;
+    }
+}
+
+void Root::clearEventTimes()
+{
+    for (EventTimesQueue& times : mEventTimes)
+        times.clear();
+}
+
+void Root::populateFrameEvent(FrameEventTimeType type, FrameEvent& evtToUpdate)
+{
+    const uint32 now = mTimer->getMilliseconds();
+    evtToUpdate.timeSinceLastEvent = calculateEventTime(now, FRAME_TIME_ANY);
+    evtToUpdate.timeSinceLastFrame = calculateEventTime(now, type);
+}
+
+Real Root::calculateEventTime(uint32 now, FrameEventTimeType type)
+{
+    EventTimesQueue& times = mEventTimes[type];
+    times.push_back(now);
+    if (times.size() == 1)
+        return 0;
+
+    // A negative or enormous period would not fit the unsigned threshold.
+    const Real periodMs = mFrameSmoothingTime * 1000.0f;
+    const uint32 threshold = periodMs <= 0.0f ? 0u
+        : periodMs >= 4294967295.0f           ? 0xFFFFFFFFu
+                                              : static_cast<uint32>(periodMs);
+
+    // Drop the stamps older than the period, but always keep the newest two. Differences are unsigned,
+    // so a timer wrap between two stamps does no harm.
+    auto keepFrom = times.begin();
+    const auto lastCandidate = times.end() - 2;
+    while (keepFrom != lastCandidate && now - *keepFrom > threshold)
+        ++keepFrom;
+    times.erase(times.begin(), keepFrom);
+
+    return static_cast<Real>(times.back() - times.front()) / (static_cast<Real>(times.size() - 1) * 1000.0f);
+}
+
+} // namespace Vesk

@@ -1,0 +1,7 @@
+#include "VeskSceneLoader.h"
+
+namespace Vesk {
+
+SceneLoader::~SceneLoader() = default;
+
+} // namespace Vesk
