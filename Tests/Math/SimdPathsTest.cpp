@@ -156,3 +156,17 @@ TEST(SimdPaths, QuaternionRotationAndNlerp)
     EXPECT_EQ(Quaternion::nlerp(0.5f, p, -p), Quaternion::ZERO);
     EXPECT_EQ(Quaternion::nlerpScalar(0.5f, p, -p, false), Quaternion::ZERO);
 }
+
+TEST(FastFunctions, PolynomialArcCosine)
+{
+    double worst = 0;
+    for (int i = 0; i <= 200000; ++i) {
+        const float x = -1.0f + 2.0f * float(i) / 200000.0f;
+        worst = std::max(worst, std::fabs(double(MathDetail::acosPolynomial(x)) - std::acos(double(x))));
+    }
+    // About two float steps at worst, near π.
+    EXPECT_LT(worst, 5e-7);
+    EXPECT_NEAR(MathDetail::acosPolynomial(1.0f), 0.0f, 1e-7f);
+    EXPECT_NEAR(MathDetail::acosPolynomial(-1.0f), Math::PI, 3e-7f);
+    EXPECT_NEAR(MathDetail::acosPolynomial(0.0f), Math::HALF_PI, 2e-7f);
+}
