@@ -163,6 +163,9 @@ class RenderWindow;
 class PixelBox;
 class PixelUtil;
 
+/// Identifies a resource within its manager: 1, 2, 3, ... in creation order.
+typedef uint64 ResourceHandle;
+
 typedef SharedPtr<DataStream> DataStreamPtr;
 typedef SharedPtr<MemoryDataStream> MemoryDataStreamPtr;
 typedef SharedPtr<Resource> ResourcePtr;
