@@ -110,6 +110,25 @@ def string_converter():
         write("StringConverter", name, with_choices(text, 46, ord("0")))
 
 
+# RenderCaps: the whole input is the file. written.rendercaps is what the engine's writer made of a device
+# with most fields set (RenderSystemCapabilitiesSerializer::writeString); it is kept as it was written.
+def render_caps():
+    write("RenderCaps", "device.rendercaps",
+          b"// A hand-written device\n\nrender_system_capabilities \"Test Device\"\n{\n"
+          b"\trender_system_name OpenGL Rendering Subsystem\n\tdevice_name Some\tGPU   Model\n"
+          b"\tdriver_version 1.2.3.4\n\tvendor NVIDIA\n\thwstencil true\n\tvertex_program true\n"
+          b"\thwstencil false\n\tfixed_function yes\n\tshader_profile glsl\n\tshader_profile spirv\n"
+          b"\tmax_point_size 64.5\n\tnum_texture_units 70000\n\tnon_pow2_textures_limited on\n"
+          b"\tnum_world_matrices 4\n\tno_such_keyword 1\n\tdevice_name\n"
+          b"\tvertex_program_constant_float_count 256\n}\n"
+          b"render_system_capabilities \"Second\"\n{\n\tvendor intel\n\tpbuffer true\n}\n")
+    write("RenderCaps", "bad-first-keyword.rendercaps", b"render_system \"x\"\n{\n}\n")
+    write("RenderCaps", "unquoted.rendercaps", b"render_system_capabilities name\n{\n}\n")
+    write("RenderCaps", "no-open-brace.rendercaps", b"render_system_capabilities \"a\"\nvendor amd\n")
+    write("RenderCaps", "no-close-brace.rendercaps", b"render_system_capabilities \"a\"\n{\r\nvendor amd\r\n")
+    write("RenderCaps", "empty.rendercaps", b"// nothing but a comment\n")
+
+
 # Zip: the whole input is the image.
 def zip_images():
     fixed = (2020, 1, 2, 3, 4, 6)
@@ -140,5 +159,6 @@ if __name__ == "__main__":
     data_stream()
     serializer()
     string_converter()
+    render_caps()
     zip_images()
     sys.exit(0)
