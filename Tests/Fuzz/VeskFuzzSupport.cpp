@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 
 #include <unistd.h>
@@ -174,15 +175,11 @@ private:
         expectRewrite(at, [&] { writeChunkHeader(id, length); });
 
         switch (id % 12) {
-        case 0: {
-            std::vector<float> v(elementsFor(length, 4));
-            const size_t pos = mIn->tell();
-            readFloats(mIn, v.data(), v.size());
-            for (size_t i = 0; i < v.size(); ++i)
-                checkBits(v[i], pos + 4 * i);
-            expectRewrite(pos, [&] { writeFloats(v.data(), v.size()); });
+        case 0:
+            walkArray<float>(
+                length, [&](float* p, size_t n) { readFloats(mIn, p, n); },
+                [&](const float* p, size_t n) { writeFloats(p, n); });
             break;
-        }
         case 1: {
             std::vector<double> v(elementsFor(length, 4));
             const size_t pos = mIn->tell();
@@ -193,24 +190,16 @@ private:
                         "a double reads as the float it is stored as");
             break;
         }
-        case 2: {
-            std::vector<uint16> v(elementsFor(length, 2));
-            const size_t pos = mIn->tell();
-            readShorts(mIn, v.data(), v.size());
-            for (size_t i = 0; i < v.size(); ++i)
-                checkBits(v[i], pos + 2 * i);
-            expectRewrite(pos, [&] { writeShorts(v.data(), v.size()); });
+        case 2:
+            walkArray<uint16>(
+                length, [&](uint16* p, size_t n) { readShorts(mIn, p, n); },
+                [&](const uint16* p, size_t n) { writeShorts(p, n); });
             break;
-        }
-        case 3: {
-            std::vector<uint32> v(elementsFor(length, 4));
-            const size_t pos = mIn->tell();
-            readInts(mIn, v.data(), v.size());
-            for (size_t i = 0; i < v.size(); ++i)
-                checkBits(v[i], pos + 4 * i);
-            expectRewrite(pos, [&] { writeInts(v.data(), v.size()); });
+        case 3:
+            walkArray<uint32>(
+                length, [&](uint32* p, size_t n) { readInts(mIn, p, n); },
+                [&](const uint32* p, size_t n) { writeInts(p, n); });
             break;
-        }
         case 4: {
             const size_t count = elementsFor(length, 1);
             std::unique_ptr<bool[]> v(new bool[count]);
@@ -238,27 +227,13 @@ private:
             }
             break;
         }
-        case 7: {
-            Vesk::Vector3 v;
-            const size_t pos = mIn->tell();
-            readObject(mIn, v);
-            checkBits(v.x, pos);
-            checkBits(v.y, pos + 4);
-            checkBits(v.z, pos + 8);
-            expectRewrite(pos, [&] { writeObject(v); });
+        case 7:
+            walkObject<Vesk::Vector3>({&Vesk::Vector3::x, &Vesk::Vector3::y, &Vesk::Vector3::z});
             break;
-        }
-        case 8: {
-            Vesk::Quaternion q;
-            const size_t pos = mIn->tell();
-            readObject(mIn, q);
-            checkBits(q.x, pos);
-            checkBits(q.y, pos + 4);
-            checkBits(q.z, pos + 8);
-            checkBits(q.w, pos + 12);
-            expectRewrite(pos, [&] { writeObject(q); });
+        case 8:
+            walkObject<Vesk::Quaternion>(
+                {&Vesk::Quaternion::x, &Vesk::Quaternion::y, &Vesk::Quaternion::z, &Vesk::Quaternion::w});
             break;
-        }
         case 9:
             // An unknown chunk is passed over by its length, which counts its header.
             mIn->skip(static_cast<long>(length) - static_cast<long>(calcChunkHeaderSize()));
@@ -279,6 +254,31 @@ private:
             mIn->skip(-static_cast<long>(length % 64));
             break;
         }
+    }
+
+    // An array as long as the chunk length says: each value as its bytes, and written back to them.
+    template <typename T, typename Read, typename Write> void walkArray(uint32 length, Read read, Write write)
+    {
+        std::vector<T> v(elementsFor(length, sizeof(T)));
+        const size_t pos = mIn->tell();
+        read(v.data(), v.size());
+        for (size_t i = 0; i < v.size(); ++i)
+            checkBits(v[i], pos + sizeof(T) * i);
+        expectRewrite(pos, [&] { write(v.data(), v.size()); });
+    }
+
+    // A vector or quaternion: its components in the order the file stores them, and written back to them.
+    template <typename Object> void walkObject(std::initializer_list<Vesk::Real Object::*> fileOrder)
+    {
+        Object o;
+        const size_t pos = mIn->tell();
+        readObject(mIn, o);
+        size_t at = pos;
+        for (Vesk::Real Object::*component : fileOrder) {
+            checkBits(o.*component, at);
+            at += sizeof(Vesk::Real);
+        }
+        expectRewrite(pos, [&] { writeObject(o); });
     }
 
     template <typename T> T rawValue(size_t pos) const
