@@ -338,8 +338,10 @@ private:
         mStream = DataStreamPtr(out);
         writeFileHeader();
         const size_t written = out->tell();
-        // The version line may have ended with a carriage return, which reading drops.
-        check(written == end || written + 1 == end, "a file header is rewritten to its own length");
+        // The version line may have ended with a carriage return, which reading drops, or with the end of the
+        // stream instead of a line feed.
+        check(written == end || written + 1 == end || (written == end + 1 && mIn->eof()),
+            "a file header is rewritten to its own length");
         check(memcmp(out->getPtr(), mRaw->data(), std::min<size_t>(written - 1, end)) == 0,
             "a file header is rewritten to its bytes");
         mStream.reset();

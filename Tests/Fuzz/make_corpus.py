@@ -89,6 +89,7 @@ def serializer():
                 chunk(order, 11, b"", 4))                          # a short backward skip
         write("Serializer", "chunks-" + tag, with_choices(file(order, body), 0))
     write("Serializer", "wrong-version", with_choices(struct.pack("<H", 0x1000) + b"[Serializer_v2.00]\n", 0))
+    write("Serializer", "header-at-end", with_choices(struct.pack("<H", 0x1000) + b"[Serializer_v1.00]", 0))
     write("Serializer", "no-header", with_choices(b"\x34\x12", 1))
     write("Serializer", "raw-native", with_choices(chunk("<", 12, struct.pack("<4f", 1, 2, 3, 4), 4) +
                                                    chunk("<", 0xFFFF, b"", 0xFFFFFFFF), 2))
