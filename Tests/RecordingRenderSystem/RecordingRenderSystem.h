@@ -206,6 +206,9 @@ public:
     /// Adds a manual buffer to a pool (as a render system does with the host's buffers).
     void addToDepthBufferPool(Vesk::DepthBuffer* buffer);
 
+    /// Hands an occlusion query to the render system, as its query factory would.
+    void adoptOcclusionQuery(Vesk::HardwareOcclusionQuery* query) { mHwOcclusionQueries.push_back(query); }
+    Vesk::RenderTarget* getActiveRenderTarget() const { return mActiveRenderTarget; }
     size_t getCurrentPassIterationCount() const { return mCurrentPassIterationCount; }
     size_t getCurrentPassIterationNum() const { return mCurrentPassIterationNum; }
     bool areClipPlanesDirty() const { return mClipPlanesDirty; }

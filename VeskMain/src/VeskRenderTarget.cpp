@@ -29,10 +29,6 @@ String twoDigits(int value)
 
 } // namespace
 
-// The listener loops index the list instead of iterating it: a listener may remove itself (or another) from
-// inside an event, which would invalidate an iterator. Copying the list instead would cost an allocation per
-// event and frame.
-
 RenderTarget::RenderTarget()
     : mPriority(DEFAULT_PRIORITY), mWidth(0), mHeight(0), mColourDepth(0),
       mDepthBufferPoolId(DepthBuffer::POOL_DEFAULT), mDepthBuffer(nullptr), mTimer(nullptr), mActive(true),
@@ -202,6 +198,29 @@ void RenderTarget::getCustomAttribute(const String& name, void*)
     VESK_THROW(Exception::EXC_INVALID_PARAMETERS, "Attribute not found. " + name, " RenderTarget::getCustomAttribute");
 }
 
+template <typename Call> void RenderTarget::forEachListener(Call call)
+{
+    // Indexing rather than iterating: a listener may add or remove listeners from inside an event. Removal
+    // during a walk only empties the slot (see removeListener), so later listeners keep their places. Copying
+    // the list instead would cost an allocation per event and frame.
+    struct WalkGuard {
+        RenderTarget& target;
+        explicit WalkGuard(RenderTarget& t) : target(t) { ++target.mListenerWalks; }
+        ~WalkGuard()
+        {
+            if (--target.mListenerWalks == 0 && target.mListenersRemoved) {
+                auto& list = target.mListeners;
+                list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
+                target.mListenersRemoved = false;
+            }
+        }
+    } guard(*this);
+    for (size_t i = 0; i < mListeners.size(); ++i) {
+        if (RenderTargetListener* listener = mListeners[i])
+            call(listener);
+    }
+}
+
 void RenderTarget::addListener(RenderTargetListener* listener)
 {
     if (std::find(mListeners.begin(), mListeners.end(), listener) == mListeners.end())
@@ -222,13 +241,26 @@ void RenderTarget::insertListener(RenderTargetListener* listener, const unsigned
 void RenderTarget::removeListener(RenderTargetListener* listener)
 {
     auto it = std::find(mListeners.begin(), mListeners.end(), listener);
-    if (it != mListeners.end())
+    if (it == mListeners.end())
+        return;
+    if (mListenerWalks) {
+        *it = nullptr;
+        mListenersRemoved = true;
+    }
+    else {
         mListeners.erase(it);
+    }
 }
 
 void RenderTarget::removeAllListeners()
 {
-    mListeners.clear();
+    if (mListenerWalks) {
+        std::fill(mListeners.begin(), mListeners.end(), nullptr);
+        mListenersRemoved = true;
+    }
+    else {
+        mListeners.clear();
+    }
 }
 
 void RenderTarget::setPriority(uint8 priority)
@@ -428,43 +460,37 @@ void RenderTarget::updateStats()
 void RenderTarget::firePreUpdate()
 {
     const RenderTargetEvent evt{this};
-    for (size_t i = 0; i < mListeners.size(); ++i)
-        mListeners[i]->preRenderTargetUpdate(evt);
+    forEachListener([&](RenderTargetListener* l) { l->preRenderTargetUpdate(evt); });
 }
 
 void RenderTarget::firePostUpdate()
 {
     const RenderTargetEvent evt{this};
-    for (size_t i = 0; i < mListeners.size(); ++i)
-        mListeners[i]->postRenderTargetUpdate(evt);
+    forEachListener([&](RenderTargetListener* l) { l->postRenderTargetUpdate(evt); });
 }
 
 void RenderTarget::fireViewportPreUpdate(Viewport* vp)
 {
     const RenderTargetViewportEvent evt{vp};
-    for (size_t i = 0; i < mListeners.size(); ++i)
-        mListeners[i]->preViewportUpdate(evt);
+    forEachListener([&](RenderTargetListener* l) { l->preViewportUpdate(evt); });
 }
 
 void RenderTarget::fireViewportPostUpdate(Viewport* vp)
 {
     const RenderTargetViewportEvent evt{vp};
-    for (size_t i = 0; i < mListeners.size(); ++i)
-        mListeners[i]->postViewportUpdate(evt);
+    forEachListener([&](RenderTargetListener* l) { l->postViewportUpdate(evt); });
 }
 
 void RenderTarget::fireViewportAdded(Viewport* vp)
 {
     const RenderTargetViewportEvent evt{vp};
-    for (size_t i = 0; i < mListeners.size(); ++i)
-        mListeners[i]->viewportAdded(evt);
+    forEachListener([&](RenderTargetListener* l) { l->viewportAdded(evt); });
 }
 
 void RenderTarget::fireViewportRemoved(Viewport* vp)
 {
     const RenderTargetViewportEvent evt{vp};
-    for (size_t i = 0; i < mListeners.size(); ++i)
-        mListeners[i]->viewportRemoved(evt);
+    forEachListener([&](RenderTargetListener* l) { l->viewportRemoved(evt); });
 }
 
 void RenderTarget::updateImpl()
