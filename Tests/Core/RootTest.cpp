@@ -8,6 +8,7 @@
 #include <VeskRoot.h>
 #include <VeskSceneLoaderManager.h>
 
+#include "VeskRootFixture.h"
 #include "VeskTestPlugins.h"
 #include "VeskTestSupport.h"
 
@@ -93,21 +94,7 @@ TEST(RootLifecycle, ManagerThatAlreadyExistsFailsConstruction)
     EXPECT_NE(DynLibManager::getSingletonPtr(), nullptr);
 }
 
-class RootFixture : public VeskTest::QuietLogFixture {
-protected:
-    void SetUp() override
-    {
-        QuietLogFixture::SetUp();
-        mRoot = new Root("", "", "");
-    }
-    void TearDown() override
-    {
-        delete mRoot;
-        mRoot = nullptr;
-        QuietLogFixture::TearDown();
-    }
-    Root* mRoot = nullptr;
-};
+using RootFixture = VeskTest::RootFixture;
 
 TEST_F(RootFixture, SecondRootFailsAndLeavesTheFirstAlone)
 {

@@ -180,6 +180,9 @@ class Technique;
 class Texture;
 class TextureUnitState;
 
+/// Identifies a resource within its manager: 1, 2, 3, ... in creation order.
+typedef uint64 ResourceHandle;
+
 typedef SharedPtr<DataStream> DataStreamPtr;
 typedef SharedPtr<MemoryDataStream> MemoryDataStreamPtr;
 typedef SharedPtr<Resource> ResourcePtr;

@@ -4,6 +4,7 @@
 #include "VeskFrameListener.h"
 #include "VeskIteratorWrapper.h"
 #include "VeskPrerequisites.h"
+#include "VeskResourceGroupManager.h"
 #include "VeskSingleton.h"
 
 #include <deque>
@@ -172,6 +173,21 @@ public:
     void setBlendWeightsGpuRedundant(bool redundant) { mIsBlendWeightsGpuRedundant = redundant; }
     /// @}
 
+    /// @name Files
+    /// @{
+    /// Opens a file of the resource group for reading; when the resource system cannot find it, the name is
+    /// opened as a plain file path. Throws FileNotFoundException "'" + filename + "' file not found!" when
+    /// neither works.
+    static DataStreamPtr openFileStream(
+        const String& filename, const String& groupName = ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME);
+    /// Creates a file: a bare file name in a writable location of the resource group when there is one
+    /// (see ResourceGroupManager::createResource), otherwise the name as a plain file path, truncated.
+    /// Throws IOException "Can't open " + filename + " for writing" when it cannot be created.
+    static DataStreamPtr createFileStream(const String& filename,
+        const String& groupName = ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME, bool overwrite = false,
+        const String& locationPattern = "");
+    /// @}
+
     /// Stops the engine: shuts the plug-ins down and releases the scene and resources. The destructor
     /// calls it; a host may call it first. Every call after the first only logs.
     void shutdown();
@@ -271,6 +287,7 @@ private:
     /// Only when Root made it.
     std::unique_ptr<LogManager> mLogManager;
     std::unique_ptr<DynLibManager> mDynLibManager;
+    std::unique_ptr<ResourceGroupManager> mResourceGroupManager;
     std::unique_ptr<RenderSystemCapabilitiesManager> mRenderSystemCapabilitiesManager;
     std::unique_ptr<Timer> mTimer;
     std::unique_ptr<FileSystemArchiveFactory> mFileSystemArchiveFactory;

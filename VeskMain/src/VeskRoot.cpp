@@ -3,6 +3,7 @@
 #include "VeskArchiveManager.h"
 #include "VeskConfigDialog.h"
 #include "VeskConfigFile.h"
+#include "VeskDataStream.h"
 #include "VeskDynLib.h"
 #include "VeskDynLibManager.h"
 #include "VeskException.h"
@@ -19,6 +20,7 @@
 #include "VeskRenderSystemCapabilitiesManager.h"
 #include "VeskRenderTarget.h"
 #include "VeskRenderWindow.h"
+#include "VeskResourceGroupManager.h"
 #include "VeskSceneLoaderManager.h"
 #include "VeskStringConverter.h"
 #include "VeskStringUtil.h"
@@ -27,6 +29,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
 
 VESK_DEFINE_SINGLETON(Root)
 
@@ -91,10 +94,10 @@ Root::Root(const String& pluginFileName, const String& configFileName, const Str
             mLogManager->createLog(logFileName, true, true, false);
         }
 
-        //  4. The dynamic library manager, the archive manager.
-        //     [later] The resource group manager.
+        //  4. The dynamic library manager, the archive manager, the resource group manager.
         mDynLibManager.reset(new DynLibManager());
         mArchiveManager.reset(new ArchiveManager());
+        mResourceGroupManager.reset(new ResourceGroupManager());
 
         //  5. [later] The default work queue named "Root": response processing limited to 10 ms, one
         //     worker thread per hardware thread (1 when the count is unknown), workers kept away from the
@@ -204,7 +207,10 @@ void Root::destroyEverything() noexcept
     mEmbeddedZipArchiveFactory.reset();
     mFileSystemArchiveFactory.reset();
     //     [later] the skeleton, mesh, controller, high-level GPU program and material managers, the
-    //     resource background queue, the resource group manager, the work queue;
+    //     resource background queue;
+    //     the resource group manager,
+    mResourceGroupManager.reset();
+    //     [later] the work queue;
     //     the timer, the dynamic library manager,
     mTimer.reset();
     mDynLibManager.reset();
@@ -233,12 +239,59 @@ void Root::shutdown()
         shutdownPlugins();
 
     //  5. [later] The scene manager enumerator and the shadow texture manager are deleted.
-    //  6. [later] The shadow volume extrusion programs, the resources of every resource manager, the
-    //     convex body pool.
+    //  6. [later] The shadow volume extrusion programs;
+    //     the resources of every resource manager;
+    if (mResourceGroupManager)
+        mResourceGroupManager->shutdownAll();
+    //     [later] the convex body pool.
 
     //  7.
     mIsInitialised = false;
     logRootMessage("*-*-* VESK Shutdown");
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Files
+
+DataStreamPtr Root::openFileStream(const String& filename, const String& groupName)
+{
+    if (ResourceGroupManager* rgm = ResourceGroupManager::getSingletonPtr()) {
+        try {
+            return rgm->openResource(filename, groupName);
+        }
+        catch (const FileNotFoundException&) {
+            // Not a resource of the group: the host may have meant a plain path.
+        }
+    }
+    std::unique_ptr<std::ifstream> file(new std::ifstream(filename.c_str(), std::ios::in | std::ios::binary));
+    if (!file->is_open())
+        VESK_THROW(Exception::EXC_FILE_NOT_FOUND, "'" + filename + "' file not found!", "Vesk::Root::openFileStream");
+    return DataStreamPtr(new FileStreamDataStream(filename, file.release(), true));
+}
+
+DataStreamPtr Root::createFileStream(
+    const String& filename, const String& groupName, bool overwrite, const String& locationPattern)
+{
+    String baseName, path;
+    StringUtil::splitFilename(filename, baseName, path);
+    ResourceGroupManager* rgm = ResourceGroupManager::getSingletonPtr();
+    if (path.empty() && rgm) {
+        try {
+            DataStreamPtr stream = rgm->createResource(filename, groupName, overwrite, locationPattern);
+            if (stream)
+                return stream;
+        }
+        catch (const std::exception&) {
+            // No writable location took it: fall back to the plain path.
+        }
+    }
+    // Readable as well, so that what was written can be read back through the same stream.
+    std::unique_ptr<std::fstream> file(
+        new std::fstream(filename.c_str(), std::ios::in | std::ios::out | std::ios::trunc | std::ios::binary));
+    if (!file->is_open())
+        VESK_THROW(
+            Exception::EXC_WRITE_FAILED, "Can't open " + filename + " for writing", "Vesk::Root::createFileStream");
+    return DataStreamPtr(new FileStreamDataStream(filename, file.release(), true));
 }
 
 // ---------------------------------------------------------------------------------------------------------
