@@ -125,14 +125,14 @@ bool renderDemoFrames(Vesk::Root& root, int frames)
     root.startRendering();
     root.removeFrameListener(&pacer);
 
-    const std::string stats = "Frame statistics of '" + window->getName() +
-        "': frames " + Vesk::StringConverter::toString(pacer.rendered()) +
-        ", last FPS " + Vesk::StringConverter::toString(window->getLastFPS()) +
-        ", average FPS " + Vesk::StringConverter::toString(window->getAverageFPS()) +
-        ", best frame " + Vesk::StringConverter::toString(window->getBestFrameTime()) + " ms" +
-        ", worst frame " + Vesk::StringConverter::toString(window->getWorstFrameTime()) + " ms" +
-        ", triangles " + Vesk::StringConverter::toString(window->getTriangleCount()) +
-        ", batches " + Vesk::StringConverter::toString(window->getBatchCount());
+    const std::string stats = "Frame statistics of '" + window->getName() + "': frames " +
+        Vesk::StringConverter::toString(pacer.rendered()) + ", last FPS " +
+        Vesk::StringConverter::toString(window->getLastFPS()) + ", average FPS " +
+        Vesk::StringConverter::toString(window->getAverageFPS()) + ", best frame " +
+        Vesk::StringConverter::toString(window->getBestFrameTime()) + " ms" + ", worst frame " +
+        Vesk::StringConverter::toString(window->getWorstFrameTime()) + " ms" + ", triangles " +
+        Vesk::StringConverter::toString(window->getTriangleCount()) + ", batches " +
+        Vesk::StringConverter::toString(window->getBatchCount());
     Vesk::LogManager::getSingleton().logMessage(stats);
     std::printf("%s\n", stats.c_str());
     return true;
