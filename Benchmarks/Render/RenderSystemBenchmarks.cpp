@@ -9,36 +9,11 @@
 #include <VeskVertexIndexData.h>
 #include <VeskViewport.h>
 
+#include "VeskBenchmarkAllocations.h"
+
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
-
-namespace {
-std::atomic<long> gRenderBenchAllocations{0};
-}
-
-// Counting replacements of the global allocation functions; the compiler cannot see that they pair up.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n)
-{
-    gRenderBenchAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -141,7 +116,7 @@ struct QuietLog {
 void reportAllocations(benchmark::State& state, long before)
 {
     state.counters["allocs/op"] = benchmark::Counter(
-        static_cast<double>(gRenderBenchAllocations.load() - before) / static_cast<double>(state.iterations()));
+        static_cast<double>(VeskBench::allocationCount() - before) / static_cast<double>(state.iterations()));
 }
 
 } // namespace
@@ -159,7 +134,7 @@ static void BM_RenderBase(benchmark::State& state)
     op.vertexData = &vertexData;
     op.indexData = &indexData;
     rs._render(op);
-    const long before = gRenderBenchAllocations.load();
+    const long before = VeskBench::allocationCount();
     for (auto _ : state) {
         rs._render(op);
         benchmark::DoNotOptimize(rs._getFaceCount());
@@ -175,7 +150,7 @@ static void BM_TextureUnitSettings(benchmark::State& state)
     NullRenderSystem rs;
     NullRenderSystem::TextureUnitSettings unit;
     unit.addressingMode = {TAM_BORDER, TAM_CLAMP, TAM_CLAMP};
-    const long before = gRenderBenchAllocations.load();
+    const long before = VeskBench::allocationCount();
     for (auto _ : state)
         rs._applyTextureUnitSettings(3, unit);
     reportAllocations(state, before);
@@ -199,7 +174,7 @@ static void BM_IdleFrame(benchmark::State& state)
             window->addViewport(nullptr, 1, 0.5f, 0.0f, 0.5f, 1.0f);
         }
         root.renderOneFrame();
-        const long before = gRenderBenchAllocations.load();
+        const long before = VeskBench::allocationCount();
         for (auto _ : state)
             benchmark::DoNotOptimize(root.renderOneFrame());
         reportAllocations(state, before);
@@ -218,7 +193,7 @@ static void BM_UpdateAllRenderTargets(benchmark::State& state)
         window->addViewport(nullptr, 0, 0.0f, 0.0f, 0.5f, 1.0f);
         window->addViewport(nullptr, 1, 0.5f, 0.0f, 0.5f, 1.0f);
     }
-    const long before = gRenderBenchAllocations.load();
+    const long before = VeskBench::allocationCount();
     for (auto _ : state) {
         rs._updateAllRenderTargets(false);
         rs._swapAllRenderTargetBuffers();

@@ -210,9 +210,9 @@ protected:
 private:
     /// Deletes a viewport after telling the listeners.
     void destroyViewport(Viewport* vp);
-    /// Calls `call` on every listener. Listeners removed during the walk are skipped from then on and
+    /// Raises `event` on every listener. Listeners removed during the walk are skipped from then on and
     /// taken out of the list when the outermost walk ends, so none is skipped by another's removal.
-    template <typename Call> void forEachListener(Call call);
+    template <typename Event> void notifyListeners(void (RenderTargetListener::*event)(const Event&), const Event& evt);
 
     /// Listener walks in progress (events may nest: a listener may update the target).
     unsigned int mListenerWalks = 0;

@@ -259,6 +259,8 @@ protected:
     /// The work done once, on the engine's first window: the managers that need a render context start,
     /// and every installed plug-in is initialised.
     void oneTimePostWindowInit();
+    /// Raises InvalidStateException from `source` unless Root is initialised and has a render system.
+    void checkWindowsCanBeCreated(const char* noRenderSystemMessage, const char* source) const;
 
 private:
     typedef std::set<FrameListener*> FrameListenerSet;

@@ -198,7 +198,8 @@ void RenderTarget::getCustomAttribute(const String& name, void*)
     VESK_THROW(Exception::EXC_INVALID_PARAMETERS, "Attribute not found. " + name, " RenderTarget::getCustomAttribute");
 }
 
-template <typename Call> void RenderTarget::forEachListener(Call call)
+template <typename Event>
+void RenderTarget::notifyListeners(void (RenderTargetListener::*event)(const Event&), const Event& evt)
 {
     // Indexing rather than iterating: a listener may add or remove listeners from inside an event. Removal
     // during a walk only empties the slot (see removeListener), so later listeners keep their places. Copying
@@ -217,7 +218,7 @@ template <typename Call> void RenderTarget::forEachListener(Call call)
     } guard(*this);
     for (size_t i = 0; i < mListeners.size(); ++i) {
         if (RenderTargetListener* listener = mListeners[i])
-            call(listener);
+            (listener->*event)(evt);
     }
 }
 
@@ -459,38 +460,32 @@ void RenderTarget::updateStats()
 
 void RenderTarget::firePreUpdate()
 {
-    const RenderTargetEvent evt{this};
-    forEachListener([&](RenderTargetListener* l) { l->preRenderTargetUpdate(evt); });
+    notifyListeners(&RenderTargetListener::preRenderTargetUpdate, RenderTargetEvent{this});
 }
 
 void RenderTarget::firePostUpdate()
 {
-    const RenderTargetEvent evt{this};
-    forEachListener([&](RenderTargetListener* l) { l->postRenderTargetUpdate(evt); });
+    notifyListeners(&RenderTargetListener::postRenderTargetUpdate, RenderTargetEvent{this});
 }
 
 void RenderTarget::fireViewportPreUpdate(Viewport* vp)
 {
-    const RenderTargetViewportEvent evt{vp};
-    forEachListener([&](RenderTargetListener* l) { l->preViewportUpdate(evt); });
+    notifyListeners(&RenderTargetListener::preViewportUpdate, RenderTargetViewportEvent{vp});
 }
 
 void RenderTarget::fireViewportPostUpdate(Viewport* vp)
 {
-    const RenderTargetViewportEvent evt{vp};
-    forEachListener([&](RenderTargetListener* l) { l->postViewportUpdate(evt); });
+    notifyListeners(&RenderTargetListener::postViewportUpdate, RenderTargetViewportEvent{vp});
 }
 
 void RenderTarget::fireViewportAdded(Viewport* vp)
 {
-    const RenderTargetViewportEvent evt{vp};
-    forEachListener([&](RenderTargetListener* l) { l->viewportAdded(evt); });
+    notifyListeners(&RenderTargetListener::viewportAdded, RenderTargetViewportEvent{vp});
 }
 
 void RenderTarget::fireViewportRemoved(Viewport* vp)
 {
-    const RenderTargetViewportEvent evt{vp};
-    forEachListener([&](RenderTargetListener* l) { l->viewportRemoved(evt); });
+    notifyListeners(&RenderTargetListener::viewportRemoved, RenderTargetViewportEvent{vp});
 }
 
 void RenderTarget::updateImpl()

@@ -609,19 +609,22 @@ void Root::oneTimePostWindowInit()
     mFirstTimePostWindowInit = true;
 }
 
-RenderWindow* Root::createRenderWindow(
-    const String& name, unsigned int width, unsigned int height, bool fullScreen, const NameValuePairList* miscParams)
+void Root::checkWindowsCanBeCreated(const char* noRenderSystemMessage, const char* source) const
 {
     if (!mIsInitialised) {
         VESK_THROW(Exception::EXC_INVALID_STATE,
             "Cannot create window - Root has not been initialised! Make sure to call Root::initialise before "
             "creating a window.",
-            "Root::createRenderWindow");
+            source);
     }
-    if (!mActiveRenderer) {
-        VESK_THROW(Exception::EXC_INVALID_STATE, "Cannot create window - no render system has been selected.",
-            "Root::createRenderWindow");
-    }
+    if (!mActiveRenderer)
+        VESK_THROW(Exception::EXC_INVALID_STATE, noRenderSystemMessage, source);
+}
+
+RenderWindow* Root::createRenderWindow(
+    const String& name, unsigned int width, unsigned int height, bool fullScreen, const NameValuePairList* miscParams)
+{
+    checkWindowsCanBeCreated("Cannot create window - no render system has been selected.", "Root::createRenderWindow");
     RenderWindow* window = mActiveRenderer->makeRenderWindow(name, width, height, fullScreen, miscParams);
     if (window && !mFirstTimePostWindowInit) {
         oneTimePostWindowInit();
@@ -633,16 +636,8 @@ RenderWindow* Root::createRenderWindow(
 bool Root::createRenderWindows(
     const RenderWindowDescriptionList& renderWindowDescriptions, RenderWindowList& createdWindows)
 {
-    if (!mIsInitialised) {
-        VESK_THROW(Exception::EXC_INVALID_STATE,
-            "Cannot create window - Root has not been initialised! Make sure to call Root::initialise before "
-            "creating a window.",
-            "Root::createRenderWindows");
-    }
-    if (!mActiveRenderer) {
-        VESK_THROW(Exception::EXC_INVALID_STATE, "Cannot create render windows - no render system has been selected.",
-            "Root::createRenderWindows");
-    }
+    checkWindowsCanBeCreated(
+        "Cannot create render windows - no render system has been selected.", "Root::createRenderWindows");
     const bool success = mActiveRenderer->_createRenderWindows(renderWindowDescriptions, createdWindows);
     if (success && !mFirstTimePostWindowInit && !createdWindows.empty() && createdWindows.front()) {
         oneTimePostWindowInit();
