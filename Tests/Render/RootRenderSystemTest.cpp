@@ -350,9 +350,13 @@ TEST_F(RootRenderSystems, TargetForwarding)
 
     EXPECT_EQ(mRoot->detachRenderTarget(a), a);
     EXPECT_EQ(mRoot->getRenderTarget("a"), nullptr);
+    // A detached target is not Root's to delete, nor is a target that only shares its name.
+    RenderWindow* namesake = mRoot->createRenderWindow("a", 8, 8, false);
     mRs->log().clear();
     mRoot->destroyRenderTarget(a);
-    EXPECT_EQ(mRs->log().count("~RecordingRenderWindow"), 0u) << "a detached target is not Root's to delete";
+    EXPECT_EQ(mRoot->detachRenderTarget(a), nullptr);
+    EXPECT_EQ(mRs->log().count("~RecordingRenderWindow"), 0u);
+    EXPECT_EQ(mRoot->getRenderTarget("a"), namesake);
     delete a;
     mRs->log().clear();
     mRoot->destroyRenderTarget("b");

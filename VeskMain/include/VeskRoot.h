@@ -116,7 +116,7 @@ public:
     /// Each raises InvalidStateException without an active render system.
     /// @{
     RenderTarget* getRenderTarget(const String& name);
-    /// Gives the target up without deleting it; returns it (null for an unknown name).
+    /// Gives the target up without deleting it; returns it (null when the render system does not hold it).
     RenderTarget* detachRenderTarget(RenderTarget* pWin);
     RenderTarget* detachRenderTarget(const String& name);
     /// Detaches and deletes the target.

@@ -657,7 +657,14 @@ RenderTarget* Root::getRenderTarget(const String& name)
 
 RenderTarget* Root::detachRenderTarget(RenderTarget* target)
 {
-    return detachRenderTarget(target->getName());
+    if (!mActiveRenderer) {
+        VESK_THROW(Exception::EXC_INVALID_STATE, "Cannot detach target - no render system has been selected.",
+            "Root::detachRenderTarget");
+    }
+    // By name, but only this target: another one of the same name (this one being detached already) stays.
+    if (mActiveRenderer->getRenderTarget(target->getName()) != target)
+        return nullptr;
+    return mActiveRenderer->detachRenderTarget(target->getName());
 }
 
 RenderTarget* Root::detachRenderTarget(const String& name)
@@ -671,10 +678,8 @@ RenderTarget* Root::detachRenderTarget(const String& name)
 
 void Root::destroyRenderTarget(RenderTarget* target)
 {
-    // Only a target the render system held is deleted: one of another name (or already detached) is not
-    // Root's to delete.
-    if (detachRenderTarget(target) == target)
-        delete target;
+    // A target the render system does not hold (detached already) is not Root's to delete.
+    delete detachRenderTarget(target);
 }
 
 void Root::destroyRenderTarget(const String& name)
