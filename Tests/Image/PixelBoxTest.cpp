@@ -112,7 +112,7 @@ TEST(PixelBox, DefaultAndConsecutiveBoxes)
 
 TEST(PixelBox, SubVolumes)
 {
-    uint8 data[8 * 6 * 4];
+    uint8 data[8 * 6 * 4 * 4]; // 8 x 6 x 4 pixels of 4 bytes
     PixelBox box(8, 6, 4, PF_A8R8G8B8, data);
     box.rowPitch = 8;
     const PixelBox kept = box.getSubVolume(Box(2, 1, 1, 5, 4, 3), false);

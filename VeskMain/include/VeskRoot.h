@@ -173,6 +173,17 @@ public:
     void setBlendWeightsGpuRedundant(bool redundant) { mIsBlendWeightsGpuRedundant = redundant; }
     /// @}
 
+    /// @name Work queue
+    /// @{
+    /// The queue whose request handlers run on worker threads and whose responses are delivered at the end
+    /// of every frame. Root makes a DefaultWorkQueue named "Root"; it is never null.
+    WorkQueue* getWorkQueue() const { return mWorkQueue.get(); }
+    /// Replaces the work queue and deletes the old one (unless it is the same); Root owns the new one and,
+    /// when initialised, starts it. A background queue registered on the old queue moves to the new one.
+    /// Throws InvalidParametersException for null.
+    void setWorkQueue(WorkQueue* queue);
+    /// @}
+
     /// @name Files
     /// @{
     /// Opens a file of the resource group for reading; when the resource system cannot find it, the name is
@@ -256,11 +267,13 @@ protected:
     void unloadPlugins();
     /// Shuts every installed plug-in down, newest first.
     void shutdownPlugins();
-    /// The work done once, on the engine's first window: the managers that need a render context start,
-    /// and every installed plug-in is initialised.
-    void oneTimePostWindowInit();
     /// Raises InvalidStateException from `source` unless Root is initialised and has a render system.
     void checkWindowsCanBeCreated(const char* noRenderSystemMessage, const char* source) const;
+
+    /// The work that waits for the first window (from initialise or the first createRenderWindow): the
+    /// background queue registers on the work queue, the work queue starts and every installed plug-in is
+    /// initialised. Runs once; later calls do nothing.
+    void oneTimePostWindowInit();
 
 private:
     typedef std::set<FrameListener*> FrameListenerSet;
@@ -292,6 +305,8 @@ private:
     std::unique_ptr<ResourceGroupManager> mResourceGroupManager;
     std::unique_ptr<RenderSystemCapabilitiesManager> mRenderSystemCapabilitiesManager;
     std::unique_ptr<Timer> mTimer;
+    std::unique_ptr<WorkQueue> mWorkQueue;
+    std::unique_ptr<ResourceBackgroundQueue> mResourceBackgroundQueue;
     std::unique_ptr<FileSystemArchiveFactory> mFileSystemArchiveFactory;
     std::unique_ptr<EmbeddedZipArchiveFactory> mEmbeddedZipArchiveFactory;
     std::unique_ptr<ZipArchiveFactory> mZipArchiveFactory;

@@ -4,6 +4,7 @@
 #include "VeskConfigDialog.h"
 #include "VeskConfigFile.h"
 #include "VeskDataStream.h"
+#include "VeskDefaultWorkQueue.h"
 #include "VeskDynLib.h"
 #include "VeskDynLibManager.h"
 #include "VeskException.h"
@@ -20,6 +21,7 @@
 #include "VeskRenderSystemCapabilitiesManager.h"
 #include "VeskRenderTarget.h"
 #include "VeskRenderWindow.h"
+#include "VeskResourceBackgroundQueue.h"
 #include "VeskResourceGroupManager.h"
 #include "VeskSceneLoaderManager.h"
 #include "VeskStringConverter.h"
@@ -30,6 +32,7 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 VESK_DEFINE_SINGLETON(Root)
 
@@ -99,12 +102,21 @@ Root::Root(const String& pluginFileName, const String& configFileName, const Str
         mArchiveManager.reset(new ArchiveManager());
         mResourceGroupManager.reset(new ResourceGroupManager());
 
-        //  5. [later] The default work queue named "Root": response processing limited to 10 ms, one
-        //     worker thread per hardware thread (1 when the count is unknown), workers kept away from the
-        //     render system.
+        //  5. The default work queue named "Root": response processing limited to 10 ms, one worker
+        //     thread per hardware thread (1 when the count is unknown), workers kept away from the render
+        //     system. Its workers start with the first window.
+        {
+            std::unique_ptr<DefaultWorkQueue> defaultQueue(new DefaultWorkQueue("Root"));
+            defaultQueue->setResponseProcessingTimeLimit(10);
+            const unsigned hardwareThreads = std::thread::hardware_concurrency();
+            defaultQueue->setWorkerThreadCount(hardwareThreads ? hardwareThreads : 1);
+            defaultQueue->setWorkersCanAccessRenderSystem(false);
+            mWorkQueue = std::move(defaultQueue);
+        }
 
-        //  6. [later] The resource background queue, the scene manager enumerator, the shadow texture
-        //     manager.
+        //  6. The resource background queue (it joins the work queue with the first window).
+        mResourceBackgroundQueue.reset(new ResourceBackgroundQueue());
+        //     [later] The scene manager enumerator, the shadow texture manager.
         //     The render-system capabilities manager.
         mRenderSystemCapabilitiesManager.reset(new RenderSystemCapabilitiesManager());
         //     [later] The material, mesh, skeleton and particle system managers.
@@ -206,12 +218,12 @@ void Root::destroyEverything() noexcept
     mZipArchiveFactory.reset();
     mEmbeddedZipArchiveFactory.reset();
     mFileSystemArchiveFactory.reset();
-    //     [later] the skeleton, mesh, controller, high-level GPU program and material managers, the
-    //     resource background queue;
-    //     the resource group manager,
+    //     [later] the skeleton, mesh, controller, high-level GPU program and material managers;
+    //     the resource background queue (it leaves the work queue), the resource group manager,
+    mResourceBackgroundQueue.reset();
     mResourceGroupManager.reset();
-    //     [later] the work queue;
-    //     the timer, the dynamic library manager,
+    //     the work queue (its workers are joined), the timer, the dynamic library manager,
+    mWorkQueue.reset();
     mTimer.reset();
     mDynLibManager.reset();
     //     [later] the script compiler manager;
@@ -231,7 +243,12 @@ void Root::shutdown()
     //  1. The active render system stops using any viewport.
     if (mActiveRenderer)
         mActiveRenderer->_applyViewport(nullptr);
-    //  2. [later] The resource background queue, then the work queue, shut down.
+    //  2. The resource background queue shuts down (its requests are aborted), then the work queue: its
+    //     workers finish and stop.
+    if (mResourceBackgroundQueue)
+        mResourceBackgroundQueue->shutdown();
+    if (mWorkQueue)
+        mWorkQueue->shutdown();
     //  3. [later] Every scene manager shuts down.
 
     //  4. The plug-ins, when they were initialised (newest first).
@@ -403,6 +420,45 @@ void Root::shutdownPlugins()
 {
     for (auto it = mPlugins.rbegin(); it != mPlugins.rend(); ++it)
         (*it)->shutdown();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// First window
+
+void Root::oneTimePostWindowInit()
+{
+    if (mFirstTimePostWindowInit)
+        return;
+    // The background queue registers before the queue it registers on starts.
+    mResourceBackgroundQueue->initialise();
+    mWorkQueue->startup(true);
+    // [later] The material manager, the particle system manager and the mesh manager initialise.
+    for (Plugin* plugin : mPlugins)
+        plugin->initialise();
+    mFirstTimePostWindowInit = true;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Work queue
+
+void Root::setWorkQueue(WorkQueue* queue)
+{
+    if (!queue) {
+        // Frame-ended hands the queue its responses every frame; there is always one.
+        VESK_THROW(Exception::EXC_INVALID_PARAMETERS, "Cannot set a null work queue.", "Root::setWorkQueue");
+    }
+    if (mWorkQueue.get() == queue)
+        return;
+    // The background queue's channel and handlers live on the old queue, which goes now; once it has
+    // registered, it moves to the new one.
+    const bool moveBackgroundQueue = mResourceBackgroundQueue && mResourceBackgroundQueue->_getWorkQueue();
+    if (moveBackgroundQueue)
+        mResourceBackgroundQueue->shutdown();
+    mWorkQueue.reset(queue);
+    if (moveBackgroundQueue)
+        mResourceBackgroundQueue->_initialise(queue);
+    if (mIsInitialised)
+        mWorkQueue->startup(true);
 }
 
 void Root::installPlugin(Plugin* plugin)
@@ -598,15 +654,6 @@ void Root::useCustomRenderSystemCapabilities(RenderSystemCapabilities* capabilit
             "Root::useCustomRenderSystemCapabilities");
     }
     mActiveRenderer->useCustomRenderSystemCapabilities(capabilities);
-}
-
-void Root::oneTimePostWindowInit()
-{
-    // [later] The resource background queue initialises; the work queue starts (startup(true)); the
-    // material, particle system and mesh managers initialise.
-    for (Plugin* plugin : mPlugins)
-        plugin->initialise();
-    mFirstTimePostWindowInit = true;
 }
 
 void Root::checkWindowsCanBeCreated(const char* noRenderSystemMessage, const char* source) const
@@ -844,10 +891,11 @@ bool Root::_fireFrameEnded(FrameEvent& evt)
     _syncAddedRemovedFrameListeners();
     const bool result = callFrameListeners(&FrameListener::frameEnded, evt, false);
     // The end-of-frame housekeeping runs even when a listener asked to stop: the hardware buffer manager
-    // (when there is one) releases the temporary buffer copies that are due; [later] the work queue delivers
-    // its responses.
+    // (when there is one) releases the temporary buffer copies that are due; the work queue delivers its
+    // responses, within its time budget.
     if (HardwareBufferManager* bufferManager = HardwareBufferManager::getSingletonPtr())
         bufferManager->_releaseBufferCopies(false);
+    mWorkQueue->processResponses();
     return result;
 }
 
