@@ -116,6 +116,18 @@ enum GpuProgramType : int {
     GPT_COUNT = 6
 };
 
+/// Screen orientations of devices that turn. Only the viewport's point mapping uses them: neither
+/// viewports nor frusta support turning.
+enum OrientationMode : int {
+    OR_DEGREE_0 = 0,
+    OR_DEGREE_90 = 1,
+    OR_DEGREE_180 = 2,
+    OR_DEGREE_270 = 3,
+    OR_PORTRAIT = OR_DEGREE_0,
+    OR_LANDSCAPERIGHT = OR_DEGREE_90,
+    OR_LANDSCAPELEFT = OR_DEGREE_270
+};
+
 /// The buffers of a render target to clear; combine with |.
 enum FrameBufferType : int { FBT_COLOUR = 0x1, FBT_DEPTH = 0x2, FBT_STENCIL = 0x4 };
 

@@ -11,18 +11,6 @@
 
 namespace Vesk {
 
-/// Screen orientations of a viewport. Only the point mapping uses them: the engine does not rotate
-/// viewports.
-enum OrientationMode : int {
-    OR_DEGREE_0 = 0,
-    OR_DEGREE_90 = 1,
-    OR_DEGREE_180 = 2,
-    OR_DEGREE_270 = 3,
-    OR_PORTRAIT = OR_DEGREE_0,
-    OR_LANDSCAPERIGHT = OR_DEGREE_90,
-    OR_LANDSCAPELEFT = OR_DEGREE_270
-};
-
 /// A rectangle of a render target that one camera renders into. Its position and size are relative to the
 /// target (0..1) and follow the target's size; the actual pixel rectangle is recomputed by
 /// _updateDimensions. Viewports are made and owned by their target (RenderTarget::addViewport); the camera
@@ -42,7 +30,8 @@ public:
     /// Logs its creation, takes the render system's default material scheme, computes its pixel rectangle
     /// and becomes the camera's viewport.
     Viewport(Camera* camera, RenderTarget* target, Real left, Real top, Real width, Real height, int ZOrder);
-    /// Tells the listeners and stops being the render system's current viewport.
+    /// Tells the listeners, releases the camera (when it renders into this viewport) and stops being the
+    /// render system's current viewport.
     virtual ~Viewport();
 
     Viewport(const Viewport&) = delete;

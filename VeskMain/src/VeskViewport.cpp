@@ -131,6 +131,10 @@ Viewport::~Viewport()
     for (Listener* l : listeners)
         l->viewportDestroyed(this);
 
+    // The camera would otherwise keep pointing at a deleted viewport.
+    if (mCamera)
+        ViewportCamera::release(mCamera, this);
+
     RenderSystem* rs = activeRenderSystem();
     if (rs && rs->_getViewport() == this)
         rs->_applyViewport(nullptr);
