@@ -42,6 +42,7 @@ template <typename T> class Singleton;
 
 // Engine core
 class Any;
+class ConfigDialog;
 class ConfigFile;
 class DynLib;
 class DynLibManager;
@@ -132,6 +133,8 @@ class VertexElement;
 class Camera;
 class Frustum;
 class Light;
+template <typename T> class HashedVector;
+typedef HashedVector<Light*> LightList;
 class MovableObject;
 class MovableObjectFactory;
 class MovablePlane;
@@ -149,8 +152,10 @@ struct VisibleObjectsBoundsInfo;
 // Render pipeline
 class DepthBuffer;
 class DriverVersion;
+class HardwareOcclusionQuery;
 class MultiRenderTarget;
 class RenderOperation;
+class RenderQueueInvocationSequence;
 class RenderSystem;
 class RenderSystemCapabilities;
 class RenderSystemCapabilitiesManager;
@@ -160,8 +165,20 @@ class RenderTargetListener;
 class RenderTexture;
 class RenderToVertexBuffer;
 class RenderWindow;
+struct RenderWindowDescription;
+struct Box;
 class PixelBox;
 class PixelUtil;
+
+// Materials, programs and textures
+class GpuProgram;
+class GpuProgramParameters;
+class HardwarePixelBuffer;
+class Material;
+class Pass;
+class Technique;
+class Texture;
+class TextureUnitState;
 
 /// Identifies a resource within its manager: 1, 2, 3, ... in creation order.
 typedef uint64 ResourceHandle;
@@ -174,6 +191,12 @@ typedef SharedPtr<HardwareIndexBuffer> HardwareIndexBufferSharedPtr;
 typedef SharedPtr<HardwareUniformBuffer> HardwareUniformBufferSharedPtr;
 typedef SharedPtr<HardwareCounterBuffer> HardwareCounterBufferSharedPtr;
 typedef SharedPtr<RenderToVertexBuffer> RenderToVertexBufferSharedPtr;
+typedef SharedPtr<GpuProgramParameters> GpuProgramParametersSharedPtr;
+typedef SharedPtr<Material> MaterialPtr;
+typedef SharedPtr<Texture> TexturePtr;
+
+typedef std::vector<RenderWindowDescription> RenderWindowDescriptionList;
+typedef std::vector<RenderWindow*> RenderWindowList;
 
 typedef std::vector<FileInfo> FileInfoList;
 typedef SharedPtr<FileInfoList> FileInfoListPtr;
