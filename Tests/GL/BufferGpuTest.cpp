@@ -19,7 +19,7 @@ namespace {
 class BufferGpuTest : public VeskTest::GLContextFixture { };
 
 // What the GPU holds, read behind the engine's back.
-std::vector<uint8_t> gpuBytes(HardwareBuffer& buffer)
+std::vector<uint8_t> bufferBytesOnGpu(HardwareBuffer& buffer)
 {
     GLBufferObject* object = GLBufferObjectOwner::find(&buffer);
     std::vector<uint8_t> bytes(buffer.getSizeInBytes());
@@ -27,7 +27,7 @@ std::vector<uint8_t> gpuBytes(HardwareBuffer& buffer)
     return bytes;
 }
 
-std::vector<uint8_t> pattern(size_t size, uint8_t seed)
+std::vector<uint8_t> bytePattern(size_t size, uint8_t seed)
 {
     std::vector<uint8_t> bytes(size);
     for (size_t i = 0; i < size; ++i)
@@ -81,9 +81,9 @@ TEST_F(BufferGpuTest, EveryKindStoresAndReturnsItsBytesWithAndWithoutShadow)
             EXPECT_EQ(GLBufferObjectOwner::find(buffer)->getTarget(), kind.target);
 
             // writeData reaches the GPU at once, also past a shadow.
-            const std::vector<uint8_t> first = pattern(size, 1);
+            const std::vector<uint8_t> first = bytePattern(size, 1);
             buffer->writeData(0, size, first.data());
-            EXPECT_EQ(gpuBytes(*buffer), first);
+            EXPECT_EQ(bufferBytesOnGpu(*buffer), first);
 
             // A write lock of a part reaches the GPU when unlocked; the rest stays.
             std::vector<uint8_t> expected = first;
@@ -92,7 +92,7 @@ TEST_F(BufferGpuTest, EveryKindStoresAndReturnsItsBytesWithAndWithoutShadow)
                 std::memset(lock.pData, 0xAB, 32);
             }
             std::memset(expected.data() + 64, 0xAB, 32);
-            EXPECT_EQ(gpuBytes(*buffer), expected);
+            EXPECT_EQ(bufferBytesOnGpu(*buffer), expected);
 
             std::vector<uint8_t> back(size);
             buffer->readData(0, size, back.data());
@@ -172,7 +172,7 @@ TEST_F(BufferGpuTest, ShadowAnswersReadsAndSyncsWritesOnUnlock)
     // updates are suppressed they wait.
     HardwareVertexBufferSharedPtr buffer =
         mBuffers->createVertexBuffer(4, 16, HardwareBuffer::BUF_STATIC_WRITE_ONLY, true);
-    const std::vector<uint8_t> data = pattern(64, 3);
+    const std::vector<uint8_t> data = bytePattern(64, 3);
     buffer->writeData(0, 64, data.data());
 
     // Change the GPU copy behind the engine's back: what the engine reads must still be the shadow's.
@@ -186,18 +186,18 @@ TEST_F(BufferGpuTest, ShadowAnswersReadsAndSyncsWritesOnUnlock)
         EXPECT_EQ(std::memcmp(lock.pData, data.data(), 64), 0);
     }
     // A read-only lock copies nothing to the GPU.
-    EXPECT_EQ(gpuBytes(*buffer), other);
+    EXPECT_EQ(bufferBytesOnGpu(*buffer), other);
 
     buffer->suppressHardwareUpdate(true);
     {
         HardwareBufferLockGuard lock(buffer.get(), 0, 8, HardwareBuffer::LOCK_NORMAL);
         std::memset(lock.pData, 0x11, 8);
     }
-    EXPECT_EQ(gpuBytes(*buffer), other);
+    EXPECT_EQ(bufferBytesOnGpu(*buffer), other);
     buffer->suppressHardwareUpdate(false);
     std::vector<uint8_t> expected = other;
     std::memset(expected.data(), 0x11, 8);
-    EXPECT_EQ(gpuBytes(*buffer), expected);
+    EXPECT_EQ(bufferBytesOnGpu(*buffer), expected);
 }
 
 TEST_F(BufferGpuTest, ReadsWithoutShadowComeFromTheGpu)
@@ -221,8 +221,8 @@ TEST_F(BufferGpuTest, CopiesBetweenBuffers)
     HardwareVertexBufferSharedPtr small = mBuffers->createVertexBuffer(4, 8, HardwareBuffer::BUF_STATIC);
     HardwareVertexBufferSharedPtr large = mBuffers->createVertexBuffer(4, 16, HardwareBuffer::BUF_STATIC);
     HardwareVertexBufferSharedPtr shadowed = mBuffers->createVertexBuffer(4, 16, HardwareBuffer::BUF_STATIC, true);
-    const std::vector<uint8_t> smallBytes = pattern(32, 50);
-    const std::vector<uint8_t> largeBytes = pattern(64, 90);
+    const std::vector<uint8_t> smallBytes = bytePattern(32, 50);
+    const std::vector<uint8_t> largeBytes = bytePattern(64, 90);
     small->writeData(0, 32, smallBytes.data());
     large->writeData(0, 64, largeBytes.data());
 
@@ -230,20 +230,20 @@ TEST_F(BufferGpuTest, CopiesBetweenBuffers)
     large->copyData(*small);
     std::vector<uint8_t> expected = largeBytes;
     std::copy(smallBytes.begin(), smallBytes.end(), expected.begin());
-    EXPECT_EQ(gpuBytes(*large), expected);
+    EXPECT_EQ(bufferBytesOnGpu(*large), expected);
 
     // A ranged copy.
     small->copyData(*large, 40, 4, 8, false);
     std::vector<uint8_t> expectedSmall = smallBytes;
     std::copy(expected.begin() + 40, expected.begin() + 48, expectedSmall.begin() + 4);
-    EXPECT_EQ(gpuBytes(*small), expectedSmall);
+    EXPECT_EQ(bufferBytesOnGpu(*small), expectedSmall);
 
     // Into a shadowed buffer both copies must change: reads come from the shadow.
     shadowed->copyData(*large);
     std::vector<uint8_t> back(64);
     shadowed->readData(0, 64, back.data());
     EXPECT_EQ(back, expected);
-    EXPECT_EQ(gpuBytes(*shadowed), expected);
+    EXPECT_EQ(bufferBytesOnGpu(*shadowed), expected);
 
     VeskTest::expectThrowWith<InvalidParametersException>(
         [&] { small->copyData(*large, 60, 0, 8, false); }, "Lock request out of bounds.", "HardwareBuffer::copyData");
@@ -293,14 +293,14 @@ TEST_F(BufferGpuTest, ManagerKeepsItsBuffersAndLendsShadowedGpuCopies)
     EXPECT_TRUE(vertices->isInstanceData());
 
     // The copies software blending borrows are GPU buffers written through a shadow.
-    const std::vector<uint8_t> bytes = pattern(120, 9);
+    const std::vector<uint8_t> bytes = bytePattern(120, 9);
     vertices->writeData(0, 120, bytes.data());
     HardwareVertexBufferSharedPtr copy =
         mBuffers->allocateVertexBufferCopy(vertices, HardwareBufferManagerBase::LICENCE_MANUAL, nullptr, true);
     EXPECT_TRUE(GLBufferObjectOwner::find(copy.get()) != nullptr);
     EXPECT_TRUE(copy->hasShadowBuffer());
     EXPECT_EQ(copy->getUsage(), HardwareBuffer::BUF_DYNAMIC_WRITE_ONLY_DISCARDABLE);
-    EXPECT_EQ(gpuBytes(*copy), bytes);
+    EXPECT_EQ(bufferBytesOnGpu(*copy), bytes);
     mBuffers->releaseVertexBufferCopy(copy);
 
     vertices.reset();

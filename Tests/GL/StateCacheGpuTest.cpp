@@ -9,7 +9,7 @@ namespace {
 
 class StateCacheGpuTest : public VeskTest::GLContextFixture { };
 
-GLint glInteger(GLenum name)
+GLint cachedGLInteger(GLenum name)
 {
     GLint value = 0;
     glGetIntegerv(name, &value);
@@ -35,17 +35,17 @@ TEST_F(StateCacheGpuTest, SettingsReachGlOnceEach)
             [] { return glIsEnabled(GL_CLIP_DISTANCE3) == GL_TRUE; }},
         {"blend func", [](GLStateCache& s) { s.setBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ZERO); },
             [] {
-                return glInteger(GL_BLEND_SRC_RGB) == GL_SRC_ALPHA &&
-                    glInteger(GL_BLEND_DST_RGB) == GL_ONE_MINUS_SRC_ALPHA && glInteger(GL_BLEND_SRC_ALPHA) == GL_ONE &&
-                    glInteger(GL_BLEND_DST_ALPHA) == GL_ZERO;
+                return cachedGLInteger(GL_BLEND_SRC_RGB) == GL_SRC_ALPHA &&
+                    cachedGLInteger(GL_BLEND_DST_RGB) == GL_ONE_MINUS_SRC_ALPHA &&
+                    cachedGLInteger(GL_BLEND_SRC_ALPHA) == GL_ONE && cachedGLInteger(GL_BLEND_DST_ALPHA) == GL_ZERO;
             }},
         {"blend equation", [](GLStateCache& s) { s.setBlendEquation(GL_FUNC_REVERSE_SUBTRACT, GL_MAX); },
             [] {
-                return glInteger(GL_BLEND_EQUATION_RGB) == GL_FUNC_REVERSE_SUBTRACT &&
-                    glInteger(GL_BLEND_EQUATION_ALPHA) == GL_MAX;
+                return cachedGLInteger(GL_BLEND_EQUATION_RGB) == GL_FUNC_REVERSE_SUBTRACT &&
+                    cachedGLInteger(GL_BLEND_EQUATION_ALPHA) == GL_MAX;
             }},
         {"depth func", [](GLStateCache& s) { s.setDepthFunc(GL_GEQUAL); },
-            [] { return glInteger(GL_DEPTH_FUNC) == GL_GEQUAL; }},
+            [] { return cachedGLInteger(GL_DEPTH_FUNC) == GL_GEQUAL; }},
         {"depth mask", [](GLStateCache& s) { s.setDepthMask(false); },
             [] {
                 GLboolean mask = GL_TRUE;
@@ -71,9 +71,9 @@ TEST_F(StateCacheGpuTest, SettingsReachGlOnceEach)
                 return v[0] == 3 && v[1] == 4 && v[2] == 5 && v[3] == 6;
             }},
         {"cull face", [](GLStateCache& s) { s.setCullFace(GL_FRONT); },
-            [] { return glInteger(GL_CULL_FACE_MODE) == GL_FRONT; }},
+            [] { return cachedGLInteger(GL_CULL_FACE_MODE) == GL_FRONT; }},
         {"front face", [](GLStateCache& s) { s.setFrontFace(GL_CW); },
-            [] { return glInteger(GL_FRONT_FACE) == GL_CW; }},
+            [] { return cachedGLInteger(GL_FRONT_FACE) == GL_CW; }},
         {"polygon mode", [](GLStateCache& s) { s.setPolygonMode(GL_LINE); },
             [] {
                 GLint v[2] = {};
@@ -100,7 +100,7 @@ TEST_F(StateCacheGpuTest, SettingsReachGlOnceEach)
                 return v == 0.5f;
             }},
         {"clear stencil", [](GLStateCache& s) { s.setClearStencil(7); },
-            [] { return glInteger(GL_STENCIL_CLEAR_VALUE) == 7; }},
+            [] { return cachedGLInteger(GL_STENCIL_CLEAR_VALUE) == 7; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,20 +130,20 @@ TEST_F(StateCacheGpuTest, StencilStateIsKeptPerFace)
     state.setStencilOp(GL_FRONT_AND_BACK, GL_KEEP, GL_INCR_WRAP, GL_REPLACE);
     state.setStencilMask(GL_FRONT_AND_BACK, 0x0F);
     EXPECT_EQ(state.getCallCount(), start + 3);
-    EXPECT_EQ(glInteger(GL_STENCIL_BACK_FUNC), GL_EQUAL);
-    EXPECT_EQ(glInteger(GL_STENCIL_BACK_REF), 3);
-    EXPECT_EQ(glInteger(GL_STENCIL_BACK_PASS_DEPTH_FAIL), GL_INCR_WRAP);
-    EXPECT_EQ(glInteger(GL_STENCIL_BACK_WRITEMASK), 0x0F);
+    EXPECT_EQ(cachedGLInteger(GL_STENCIL_BACK_FUNC), GL_EQUAL);
+    EXPECT_EQ(cachedGLInteger(GL_STENCIL_BACK_REF), 3);
+    EXPECT_EQ(cachedGLInteger(GL_STENCIL_BACK_PASS_DEPTH_FAIL), GL_INCR_WRAP);
+    EXPECT_EQ(cachedGLInteger(GL_STENCIL_BACK_WRITEMASK), 0x0F);
 
     // Only the back face differs: one call, for the back face alone.
     state.setStencilOp(GL_FRONT_AND_BACK, GL_KEEP, GL_INCR_WRAP, GL_REPLACE);
     state.setStencilOp(GL_BACK, GL_KEEP, GL_DECR_WRAP, GL_REPLACE);
     EXPECT_EQ(state.getCallCount(), start + 4);
-    EXPECT_EQ(glInteger(GL_STENCIL_PASS_DEPTH_FAIL), GL_INCR_WRAP);
-    EXPECT_EQ(glInteger(GL_STENCIL_BACK_PASS_DEPTH_FAIL), GL_DECR_WRAP);
+    EXPECT_EQ(cachedGLInteger(GL_STENCIL_PASS_DEPTH_FAIL), GL_INCR_WRAP);
+    EXPECT_EQ(cachedGLInteger(GL_STENCIL_BACK_PASS_DEPTH_FAIL), GL_DECR_WRAP);
     state.setStencilOp(GL_FRONT_AND_BACK, GL_KEEP, GL_INCR_WRAP, GL_REPLACE);
     EXPECT_EQ(state.getCallCount(), start + 5);
-    EXPECT_EQ(glInteger(GL_STENCIL_BACK_PASS_DEPTH_FAIL), GL_INCR_WRAP);
+    EXPECT_EQ(cachedGLInteger(GL_STENCIL_BACK_PASS_DEPTH_FAIL), GL_INCR_WRAP);
     EXPECT_EQ(state.getStencilMask(GL_BACK), 0x0Fu);
 }
 
@@ -161,7 +161,7 @@ TEST_F(StateCacheGpuTest, NamesOfDeletedObjectsAreBoundAgain)
     const uint64 before = state.getCallCount();
     state.bindVertexArray(again);
     EXPECT_EQ(state.getCallCount(), before + 1);
-    EXPECT_EQ(GLuint(glInteger(GL_VERTEX_ARRAY_BINDING)), again);
+    EXPECT_EQ(GLuint(cachedGLInteger(GL_VERTEX_ARRAY_BINDING)), again);
     glDeleteVertexArrays(1, &again);
     state._notifyVertexArrayDeleted(again);
 
@@ -173,7 +173,7 @@ TEST_F(StateCacheGpuTest, NamesOfDeletedObjectsAreBoundAgain)
     state._notifyFramebufferDeleted(framebuffer);
     EXPECT_EQ(state.getDrawFramebuffer(), 0u);
     EXPECT_EQ(state.getReadFramebuffer(), 0u);
-    EXPECT_EQ(glInteger(GL_DRAW_FRAMEBUFFER_BINDING), 0);
+    EXPECT_EQ(cachedGLInteger(GL_DRAW_FRAMEBUFFER_BINDING), 0);
 }
 
 } // namespace

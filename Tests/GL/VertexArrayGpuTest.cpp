@@ -17,10 +17,10 @@ using VeskTest::Rgba;
 
 namespace {
 
-const unsigned kSize = 16;
+const unsigned kArrayTargetSize = 16;
 
 // Two triangles covering the whole target.
-const float kQuad[12] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
+const float kFullQuad[12] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
 
 class VertexArrayGpuTest : public VeskTest::GLContextFixture {
 protected:
@@ -29,11 +29,11 @@ protected:
         GLContextFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        mTarget.reset(new VeskTest::TestFramebuffer(kSize, kSize));
+        mTarget.reset(new VeskTest::TestFramebuffer(kArrayTargetSize, kArrayTargetSize));
         mDecl = mBuffers->createVertexDeclaration();
         mBinding = mBuffers->createVertexBufferBinding();
         mPositions = mBuffers->createVertexBuffer(8, 6, HardwareBuffer::BUF_STATIC_WRITE_ONLY);
-        mPositions->writeData(0, sizeof(kQuad), kQuad);
+        mPositions->writeData(0, sizeof(kFullQuad), kFullQuad);
         mDecl->addElement(0, 0, VET_FLOAT2, SEM_POSITION);
         mBinding->setBinding(0, mPositions);
     }
@@ -141,7 +141,7 @@ TEST_F(VertexArrayGpuTest, ElementTypesReachTheProgramAsColours)
         mBinding->setBinding(1, colourBuffer(c.bytes, c.size));
         mTarget->clear(*mState, Rgba{0, 0, 0, 0});
         draw(program.name());
-        EXPECT_EQ(mTarget->read().at(kSize / 2, kSize / 2), c.expected);
+        EXPECT_EQ(mTarget->read().at(kArrayTargetSize / 2, kArrayTargetSize / 2), c.expected);
     }
 }
 
@@ -327,7 +327,7 @@ TEST_F(VertexArrayGpuTest, DiscardAndNoOverwriteLocksLeaveQueuedDrawsAlone)
     };
     auto drawHalf = [&](bool left) {
         mState->setEnabled(GLStateCache::CAP_SCISSOR_TEST, true);
-        mState->setScissor(left ? 0 : kSize / 2, 0, kSize / 2, kSize);
+        mState->setScissor(left ? 0 : kArrayTargetSize / 2, 0, kArrayTargetSize / 2, kArrayTargetSize);
         draw(program.name());
         mState->setEnabled(GLStateCache::CAP_SCISSOR_TEST, false);
     };
@@ -343,16 +343,16 @@ TEST_F(VertexArrayGpuTest, DiscardAndNoOverwriteLocksLeaveQueuedDrawsAlone)
 
     // The second half of the positions buffer repeats the quad, so vertices 6 to 11 draw it again.
     HardwareVertexBufferSharedPtr positions = mBuffers->createVertexBuffer(8, 12, HardwareBuffer::BUF_STATIC);
-    positions->writeData(0, sizeof(kQuad), kQuad);
-    positions->writeData(sizeof(kQuad), sizeof(kQuad), kQuad);
+    positions->writeData(0, sizeof(kFullQuad), kFullQuad);
+    positions->writeData(sizeof(kFullQuad), sizeof(kFullQuad), kFullQuad);
     mBinding->setBinding(0, positions);
     mTarget->clear(*mState, Rgba{0, 0, 0, 0});
     fill(0, 6, 0xFFFF0000, HardwareBuffer::LOCK_DISCARD);
     mState->setEnabled(GLStateCache::CAP_SCISSOR_TEST, true);
-    mState->setScissor(0, 0, kSize / 2, kSize);
+    mState->setScissor(0, 0, kArrayTargetSize / 2, kArrayTargetSize);
     draw(program.name(), 0, 6);
     fill(6, 6, 0xFFFFFFFF, HardwareBuffer::LOCK_NO_OVERWRITE);
-    mState->setScissor(kSize / 2, 0, kSize / 2, kSize);
+    mState->setScissor(kArrayTargetSize / 2, 0, kArrayTargetSize / 2, kArrayTargetSize);
     draw(program.name(), 6, 6);
     mState->setEnabled(GLStateCache::CAP_SCISSOR_TEST, false);
     image = mTarget->read();

@@ -114,6 +114,9 @@ private:
         size_t operator()(const Key& key) const;
     };
     struct Slot {
+        // The engine buffer and its GL object. A buffer that is destroyed while a slot holds it is taken
+        // out of the slot (forgetBufferObject), so a slot's pointer always names a live buffer.
+        const HardwareBuffer* buffer = nullptr;
         GLBufferObject* object = nullptr;
         uint64 serial = 0;
         GLsizei stride = 0;
@@ -127,6 +130,7 @@ private:
         // Bit s: binding index s feeds some attribute.
         uint32 usedBindings = 0;
         std::array<Slot, INSTANCE_BINDING + 1> slots;
+        const HardwareBuffer* indexBuffer = nullptr;
         GLBufferObject* indexObject = nullptr;
         uint64 indexSerial = 0;
     };
@@ -135,6 +139,11 @@ private:
     static bool elementsMatch(
         const Entry& entry, const VertexDeclaration* declaration, const VertexDeclaration* instanceDeclaration);
     void build(Entry& entry, const VertexDeclaration* declaration, const VertexDeclaration* instanceDeclaration);
+    // Brings an entry up to date; false (without changes) when it would have to be rebuilt and `mayBuild` is
+    // not set.
+    bool prepareEntry(Entry& entry, const VertexDeclaration* declaration, const VertexBufferBinding* binding,
+        HardwareIndexBuffer* indexBuffer, const VertexDeclaration* instanceDeclaration,
+        HardwareVertexBuffer* instanceBuffer, bool mayBuild);
     void setSlot(Entry& entry, unsigned short bindingIndex, HardwareVertexBuffer* buffer);
     void setIndexBuffer(Entry& entry, HardwareIndexBuffer* buffer);
     void releaseEntry(Entry& entry);
@@ -145,6 +154,9 @@ private:
     EntryMap mEntries;
     // Declaration or binding -> the keys of the arrays built for it.
     std::unordered_multimap<const void*, Key> mOwners;
+    // The entry of the last prepare: consecutive draws of the same geometry skip the lookup.
+    Key mLastKey;
+    Entry* mLastEntry;
     size_t mMaxRelativeOffset;
     uint64 mArraysBuilt;
     uint64 mBindingUpdates;

@@ -133,7 +133,8 @@ size_t GLVertexArrayCache::KeyHash::operator()(const Key& key) const
 }
 
 GLVertexArrayCache::GLVertexArrayCache(GLStateCache* stateCache)
-    : mStateCache(stateCache), mMaxRelativeOffset(0), mArraysBuilt(0), mBindingUpdates(0)
+    : mStateCache(stateCache), mLastKey{nullptr, nullptr, nullptr}, mLastEntry(nullptr), mMaxRelativeOffset(0),
+      mArraysBuilt(0), mBindingUpdates(0)
 {
 }
 
@@ -180,6 +181,7 @@ void GLVertexArrayCache::releaseEntry(Entry& entry)
     }
     if (entry.indexObject)
         entry.indexObject->_removeVertexArrayUse();
+    entry.indexBuffer = nullptr;
     entry.indexObject = nullptr;
     entry.indexSerial = 0;
     if (entry.array) {
@@ -247,6 +249,17 @@ void GLVertexArrayCache::build(
 
 void GLVertexArrayCache::setSlot(Entry& entry, unsigned short bindingIndex, HardwareVertexBuffer* buffer)
 {
+    Slot& slot = entry.slots[bindingIndex];
+    const GLuint divisor = buffer->isInstanceData() ? static_cast<GLuint>(buffer->getInstanceDataStepRate()) : 0;
+    if (slot.buffer == buffer && slot.object) {
+        // The same live buffer: only its instance settings may have changed.
+        if (slot.divisor != divisor) {
+            slot.divisor = divisor;
+            glVertexArrayBindingDivisor(entry.array, bindingIndex, divisor);
+            ++mBindingUpdates;
+        }
+        return;
+    }
     GLBufferObject* object = GLBufferObjectOwner::find(buffer);
     if (!object)
         VESK_THROW(Exception::EXC_RENDERING_API,
@@ -254,8 +267,7 @@ void GLVertexArrayCache::setSlot(Entry& entry, unsigned short bindingIndex, Hard
                 " is not an OpenGL buffer: system-memory buffers cannot be drawn.",
             "GLVertexArrayCache::prepare");
     const GLsizei stride = static_cast<GLsizei>(buffer->getVertexSize());
-    const GLuint divisor = buffer->isInstanceData() ? static_cast<GLuint>(buffer->getInstanceDataStepRate()) : 0;
-    Slot& slot = entry.slots[bindingIndex];
+    slot.buffer = buffer;
     if (slot.serial != object->getSerial() || slot.stride != stride) {
         if (slot.object)
             slot.object->_removeVertexArrayUse();
@@ -275,6 +287,8 @@ void GLVertexArrayCache::setSlot(Entry& entry, unsigned short bindingIndex, Hard
 
 void GLVertexArrayCache::setIndexBuffer(Entry& entry, HardwareIndexBuffer* buffer)
 {
+    if (buffer == entry.indexBuffer && (!buffer || entry.indexObject))
+        return;
     GLBufferObject* object = nullptr;
     if (buffer) {
         object = GLBufferObjectOwner::find(buffer);
@@ -283,6 +297,7 @@ void GLVertexArrayCache::setIndexBuffer(Entry& entry, HardwareIndexBuffer* buffe
                 "The index buffer is not an OpenGL buffer: system-memory buffers cannot be drawn.",
                 "GLVertexArrayCache::prepare");
     }
+    entry.indexBuffer = buffer;
     const uint64 serial = object ? object->getSerial() : 0;
     if (entry.indexSerial == serial)
         return;
@@ -303,6 +318,10 @@ GLuint GLVertexArrayCache::prepare(const VertexDeclaration* declaration, const V
     if (!instanceBuffer)
         instanceDeclaration = nullptr;
     const Key key{declaration, binding, instanceDeclaration};
+    if (mLastEntry && key == mLastKey &&
+        prepareEntry(*mLastEntry, declaration, binding, indexBuffer, instanceDeclaration, instanceBuffer, false))
+        return mLastEntry->array;
+    mLastEntry = nullptr;
     EntryMap::iterator it = mEntries.find(key);
     if (it == mEntries.end()) {
         if (mEntries.size() >= MAX_ENTRIES) {
@@ -320,29 +339,41 @@ GLuint GLVertexArrayCache::prepare(const VertexDeclaration* declaration, const V
     }
     Entry& entry = it->second;
     try {
-        if (!entry.array || !elementsMatch(entry, declaration, instanceDeclaration))
-            build(entry, declaration, instanceDeclaration);
-
-        const VertexBufferBinding::VertexBufferBindingMap& buffers = binding->getBindings();
-        for (uint32 used = entry.usedBindings & ~(1u << INSTANCE_BINDING); used; used &= used - 1) {
-            const unsigned short source = static_cast<unsigned short>(__builtin_ctz(used));
-            auto bound = buffers.find(source);
-            if (bound == buffers.end() || !bound->second)
-                VESK_THROW(Exception::EXC_RENDERING_API,
-                    "No vertex buffer is bound at source " + StringConverter::toString(source) + ".",
-                    "GLVertexArrayCache::prepare");
-            setSlot(entry, source, bound->second.get());
-        }
-        if (entry.usedBindings & (1u << INSTANCE_BINDING))
-            setSlot(entry, INSTANCE_BINDING, instanceBuffer);
-        setIndexBuffer(entry, indexBuffer);
+        prepareEntry(entry, declaration, binding, indexBuffer, instanceDeclaration, instanceBuffer, true);
     }
     catch (...) {
         // Never leave a half-built array to be found by the next draw.
         erase(it);
         throw;
     }
+    mLastKey = key;
+    mLastEntry = &entry;
     return entry.array;
+}
+
+bool GLVertexArrayCache::prepareEntry(Entry& entry, const VertexDeclaration* declaration,
+    const VertexBufferBinding* binding, HardwareIndexBuffer* indexBuffer, const VertexDeclaration* instanceDeclaration,
+    HardwareVertexBuffer* instanceBuffer, bool mayBuild)
+{
+    if (!entry.array || !elementsMatch(entry, declaration, instanceDeclaration)) {
+        if (!mayBuild)
+            return false;
+        build(entry, declaration, instanceDeclaration);
+    }
+    const VertexBufferBinding::VertexBufferBindingMap& buffers = binding->getBindings();
+    for (uint32 used = entry.usedBindings & ~(1u << INSTANCE_BINDING); used; used &= used - 1) {
+        const unsigned short source = static_cast<unsigned short>(__builtin_ctz(used));
+        auto bound = buffers.find(source);
+        if (bound == buffers.end() || !bound->second)
+            VESK_THROW(Exception::EXC_RENDERING_API,
+                "No vertex buffer is bound at source " + StringConverter::toString(source) + ".",
+                "GLVertexArrayCache::prepare");
+        setSlot(entry, source, bound->second.get());
+    }
+    if (entry.usedBindings & (1u << INSTANCE_BINDING))
+        setSlot(entry, INSTANCE_BINDING, instanceBuffer);
+    setIndexBuffer(entry, indexBuffer);
+    return true;
 }
 
 void GLVertexArrayCache::erase(EntryMap::iterator it)
@@ -360,6 +391,8 @@ void GLVertexArrayCache::erase(EntryMap::iterator it)
                 ++at;
         }
     }
+    if (mLastEntry == &it->second)
+        mLastEntry = nullptr;
     releaseEntry(it->second);
     mEntries.erase(it);
 }
@@ -398,6 +431,7 @@ void GLVertexArrayCache::forgetBufferObject(GLBufferObject& object)
         if (entry.indexObject == &object && entry.indexSerial == object.getSerial()) {
             glVertexArrayElementBuffer(entry.array, 0);
             object._removeVertexArrayUse();
+            entry.indexBuffer = nullptr;
             entry.indexObject = nullptr;
             entry.indexSerial = 0;
         }
@@ -410,6 +444,7 @@ void GLVertexArrayCache::clear()
         releaseEntry(pair.second);
     mEntries.clear();
     mOwners.clear();
+    mLastEntry = nullptr;
 }
 
 } // namespace Vesk
