@@ -9,10 +9,14 @@
 
 #include <VeskGLContext.h>
 #include <VeskGLHardwareBufferManager.h>
+#include <VeskGLRenderSystem.h>
 #include <VeskGLStateCache.h>
+#include <VeskRenderOperation.h>
+#include <VeskRoot.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace VeskTest {
 
@@ -92,6 +96,83 @@ private:
 /// A program that draws positions (location 0, clip space) in the colour of the diffuse attribute (location 3).
 const char* colouredVertexShader();
 const char* colouredFragmentShader();
+
+/// Opaque colours the tests draw with.
+constexpr Rgba kBlack{0, 0, 0, 255};
+constexpr Rgba kRed{255, 0, 0, 255};
+constexpr Rgba kGreen{0, 255, 0, 255};
+constexpr Rgba kBlue{0, 0, 255, 255};
+constexpr Rgba kWhite{255, 255, 255, 255};
+
+/// The colour as the engine's floating-point colour.
+Vesk::ColourValue toColourValue(Rgba colour);
+
+/// A colour packed for VET_COLOUR_ABGR (red in the lowest byte).
+Vesk::uint32 abgr(Rgba colour);
+
+/// A vertex of the test geometry: a clip-space position and a packed colour.
+struct TestVertex {
+    float x, y, z;
+    Vesk::uint32 colour;
+};
+
+/// A rectangle of a target in pixels, rows counted from the top; right and bottom exclusive.
+struct PixelRect {
+    int left, top, right, bottom;
+};
+
+/// The four corners of `rect` on a `width` x `height` target in clip space at depth `z`: bottom-left,
+/// bottom-right, top-right, top-left (anticlockwise as GL sees them).
+std::vector<TestVertex> rectCorners(unsigned width, unsigned height, PixelRect rect, float z, Rgba colour);
+/// The same rectangle as two anticlockwise triangles.
+std::vector<TestVertex> rectTriangles(unsigned width, unsigned height, PixelRect rect, float z, Rgba colour);
+/// The centre of pixel (x, y) in clip space.
+TestVertex pixelCentre(unsigned width, unsigned height, int x, int y, Rgba colour, float z = 0.0f);
+
+/// An image of `background` with the rectangles filled in order.
+TestImage expectedImage(
+    unsigned width, unsigned height, Rgba background, const std::vector<std::pair<PixelRect, Rgba>>& rectangles);
+
+/// Vertex (and index) data in GL buffers: `junkVertices` unused vertices come before the given ones and
+/// firstVertex skips them; indexes likewise get `junkIndexes` unused ones in front.
+class TestGeometry {
+public:
+    explicit TestGeometry(const std::vector<TestVertex>& vertices, size_t junkVertices = 0);
+    ~TestGeometry();
+    TestGeometry(const TestGeometry&) = delete;
+    TestGeometry& operator=(const TestGeometry&) = delete;
+
+    void setIndexes(
+        const std::vector<Vesk::uint32>& indexes, Vesk::HardwareIndexBuffer::IndexType type, size_t junkIndexes = 0);
+    Vesk::RenderOperation operation(Vesk::RenderOperation::OperationType type) const;
+
+    Vesk::VertexData* vertexData;
+    Vesk::IndexData* indexData;
+};
+
+/// A Root with the GL render system active and initialised, and its headless window of `windowWidth` x
+/// `windowHeight` with one viewport over all of it; `mProgram` (positions and colours) is compiled and bound.
+class GLRenderSystemFixture : public QuietLogFixture {
+protected:
+    static constexpr unsigned windowWidth = 32;
+    static constexpr unsigned windowHeight = 32;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    /// Applies the window's viewport and clears colour, depth and stencil.
+    void clearWindow(Rgba colour);
+    /// Draws with the current state through _render.
+    void draw(const TestGeometry& geometry, Vesk::RenderOperation::OperationType type, Vesk::uint32 instances = 1);
+    /// The target's pixels, rows top-down.
+    static TestImage readBack(Vesk::RenderTarget& target);
+
+    Vesk::Root* mRoot = nullptr;
+    Vesk::GLRenderSystem* mRenderSystem = nullptr;
+    Vesk::RenderWindow* mWindow = nullptr;
+    Vesk::Viewport* mViewport = nullptr;
+    std::unique_ptr<TestProgram> mProgram;
+};
 
 } // namespace VeskTest
 
