@@ -72,7 +72,7 @@ protected:
     HardwareVertexBufferSharedPtr mPositions;
 };
 
-TEST(GLAttributeLocationTest, OneFixedTable)
+TEST(AttributeLocationGpuTest, OneFixedTable)
 {
     struct Case {
         VertexElementSemantic semantic;
