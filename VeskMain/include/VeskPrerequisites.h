@@ -124,9 +124,23 @@ class VertexDeclaration;
 class VertexElement;
 
 // Scene
+class AnimableObject;
+class AxisAlignedBoxSceneQuery;
+class IntersectionSceneQuery;
+class PlaneBoundedVolumeListSceneQuery;
+class RaySceneQuery;
+class SphereSceneQuery;
+class AnimableValue;
 class Camera;
+class DefaultSceneManager;
+class DefaultSceneManagerFactory;
+class EdgeData;
+class Entity;
 class Frustum;
+class InstanceManager;
 class Light;
+class LightFactory;
+class LodListener;
 class MovableObject;
 class MovableObjectFactory;
 class MovablePlane;
@@ -137,15 +151,41 @@ class SceneManager;
 class SceneManagerEnumerator;
 class SceneManagerFactory;
 class SceneNode;
+class SceneProber;
+class ShadowCameraSetup;
 class ShadowCaster;
+class ShadowRenderable;
+class StaticGeometry;
+class SubEntity;
+class TagPoint;
+class UserObjectBindings;
 class Viewport;
+class WireBoundingBox;
+struct EntityMaterialLodChangedEvent;
+struct EntityMeshLodChangedEvent;
+struct MovableObjectLodChangedEvent;
+struct SceneManagerMetaData;
 struct VisibleObjectsBoundsInfo;
+
+// Animation
+class Animation;
+class AnimationState;
+class AnimationStateSet;
+
+// Materials and GPU programs
+class AutoConstantEntry;
+class AutoParamDataSource;
+class GpuProgramParameters;
+class Material;
+class Pass;
+class Technique;
 
 // Render pipeline
 class DepthBuffer;
 class DriverVersion;
 class MultiRenderTarget;
 class RenderOperation;
+class RenderQueue;
 class RenderSystem;
 class RenderSystemCapabilities;
 class RenderSystemCapabilitiesManager;
@@ -166,6 +206,10 @@ typedef SharedPtr<HardwareIndexBuffer> HardwareIndexBufferSharedPtr;
 typedef SharedPtr<HardwareUniformBuffer> HardwareUniformBufferSharedPtr;
 typedef SharedPtr<HardwareCounterBuffer> HardwareCounterBufferSharedPtr;
 typedef SharedPtr<RenderToVertexBuffer> RenderToVertexBufferSharedPtr;
+typedef SharedPtr<Material> MaterialPtr;
+typedef SharedPtr<GpuProgramParameters> GpuProgramParametersSharedPtr;
+typedef SharedPtr<AnimableValue> AnimableValuePtr;
+typedef SharedPtr<ShadowCameraSetup> ShadowCameraSetupPtr;
 
 typedef std::vector<FileInfo> FileInfoList;
 typedef SharedPtr<FileInfoList> FileInfoListPtr;

@@ -16,6 +16,9 @@ typedef std::vector<Plugin*> PluginInstanceList;
 typedef std::vector<DynLib*> PluginLibList;
 typedef std::map<String, MovableObjectFactory*> MovableObjectFactoryMap;
 typedef ConstMapIterator<MovableObjectFactoryMap> MovableObjectFactoryIterator;
+typedef std::map<String, SceneManager*> SceneManagerInstanceMap;
+typedef MapIterator<SceneManagerInstanceMap> SceneManagerIterator;
+typedef ConstVectorIterator<std::vector<const SceneManagerMetaData*>> SceneManagerMetaDataIterator;
 
 /// The host's entry into the engine. Constructing it creates the engine-wide managers, reads the plug-in
 /// list and loads the plug-ins; destroying it shuts everything down again in the reverse order. There is
@@ -71,6 +74,25 @@ public:
     /// The window made by initialise, or null.
     RenderWindow* getAutoCreatedWindow() const { return mAutoWindow; }
     bool isInitialised() const { return mIsInitialised; }
+    /// @}
+
+    /// @name Scene managers
+    /// Forwarded to the scene manager enumerator.
+    /// @{
+    /// A manager of the given type; an empty instance name gets a generated one.
+    SceneManager* createSceneManager(const String& typeName, const String& instanceName = String());
+    /// A manager of the generic type with a generated name.
+    SceneManager* createSceneManager();
+    void destroySceneManager(SceneManager* sm);
+    SceneManager* getSceneManager(const String& instanceName) const;
+    bool hasSceneManager(const String& instanceName) const;
+    const SceneManagerInstanceMap& getSceneManagers() const;
+    SceneManagerIterator getSceneManagerIterator();
+    const SceneManagerMetaData* getSceneManagerMetaData(const String& typeName) const;
+    SceneManagerMetaDataIterator getSceneManagerMetaDataIterator() const;
+    /// The factory stays the caller's.
+    void addSceneManagerFactory(SceneManagerFactory* fact);
+    void removeSceneManagerFactory(SceneManagerFactory* fact);
     /// @}
 
     /// @name Current scene manager
@@ -184,6 +206,12 @@ protected:
     void unloadPlugins();
     /// Shuts every installed plug-in down, newest first.
     void shutdownPlugins();
+    /// The enumerator, or RuntimeAssertionException once shutdown deleted it.
+    SceneManagerEnumerator* sceneManagerEnumerator() const;
+    /// Deletes the enumerator (and the scene managers still alive); never throws.
+    void destroySceneManagerEnumerator() noexcept;
+    /// Every scene manager hands out its queued level-of-detail events.
+    void handleSceneManagerLodEvents();
 
 private:
     typedef std::set<FrameListener*> FrameListenerSet;
@@ -213,6 +241,9 @@ private:
     std::unique_ptr<DynLibManager> mDynLibManager;
     std::unique_ptr<Timer> mTimer;
     MovableObjectFactoryMap mMovableObjectFactoryMap;
+    /// The built-in movable-object factories.
+    std::unique_ptr<LightFactory> mLightFactory;
+    std::unique_ptr<SceneManagerEnumerator> mSceneManagerEnum;
     std::deque<SceneManager*> mSceneManagerStack;
     std::unique_ptr<SceneLoaderManager> mSceneLoaderManager;
     RenderWindow* mAutoWindow;

@@ -5,10 +5,12 @@
 #include "VeskDynLibManager.h"
 #include "VeskException.h"
 #include "VeskFrameUpdateFlag.h"
+#include "VeskLight.h"
 #include "VeskLogManager.h"
 #include "VeskMovableObjectFactory.h"
 #include "VeskPlugin.h"
 #include "VeskSceneLoaderManager.h"
+#include "VeskSceneManagerEnumerator.h"
 #include "VeskStringConverter.h"
 #include "VeskStringUtil.h"
 #include "VeskTimer.h"
@@ -73,11 +75,13 @@ Root::Root(const String& pluginFileName, const String& configFileName, const Str
         //     worker thread per hardware thread (1 when the count is unknown), workers kept away from the
         //     render system.
 
-        //  6. [later] The resource background queue, the scene manager enumerator, the shadow texture
-        //     manager, the render-system capabilities manager, the material, mesh, skeleton and particle
-        //     system managers.
+        //  6. [later] The resource background queue.
+        //     The scene manager enumerator.
+        //     [later] The shadow texture manager, the render-system capabilities manager, the material,
+        //     mesh, skeleton and particle system managers.
         //     The timer.
         //     [later] The LOD strategy manager.
+        mSceneManagerEnum.reset(new SceneManagerEnumerator());
         mTimer.reset(new Timer());
 
         //  7. [later] The archive factories, registered in this order: file system, zip, embedded zip,
@@ -89,8 +93,10 @@ Root::Root(const String& pluginFileName, const String& configFileName, const Str
         //     The scene loader manager.
         mSceneLoaderManager.reset(new SceneLoaderManager());
 
-        // 10. [later] The built-in movable-object factories, added without override in this order:
-        //     entity, light, billboard set, manual object, billboard chain, ribbon trail.
+        // 10. The built-in movable-object factories, added without override in this order:
+        //     [later] entity; light; [later] billboard set, manual object, billboard chain, ribbon trail.
+        mLightFactory.reset(new LightFactory());
+        addMovableObjectFactory(mLightFactory.get());
 
         // 11. The plug-ins.
         if (!pluginFileName.empty())
@@ -147,12 +153,17 @@ void Root::destroyEverything() noexcept
     mAddedFrameListeners.clear();
     mRemovedFrameListeners.clear();
     mFrameListeners.clear();
-    //     the scene loader manager, the current scene manager stack,
+    //     the scene loader manager, the current scene manager stack, the scene manager enumerator
+    //     (when shutdown did not delete it already),
     mSceneLoaderManager.reset();
     mSceneManagerStack.clear();
-    //     [later] the scene manager enumerator, the render-system capabilities manager, the external
-    //     texture source manager, the LOD strategy manager, the six built-in movable-object factories
-    //     (entity first); the profiler is the host's and never deleted here;
+    destroySceneManagerEnumerator();
+    //     [later] the render-system capabilities manager, the external texture source manager, the LOD
+    //     strategy manager;
+    //     the built-in movable-object factories ([later] entity first, then) light, [later] billboard
+    //     set, manual object, billboard chain, ribbon trail; the profiler is the host's and never deleted
+    //     here;
+    mLightFactory.reset();
     //     the movable-object factory table,
     mMovableObjectFactoryMap.clear();
     //     [later] the archive manager, the archive factories (memory first), the skeleton, mesh,
@@ -177,13 +188,17 @@ void Root::shutdown()
 
     //  1. [later] The active render system stops using any viewport.
     //  2. [later] The resource background queue, then the work queue, shut down.
-    //  3. [later] Every scene manager shuts down.
+    //  3. Every scene manager clears its scene.
+    if (mSceneManagerEnum)
+        mSceneManagerEnum->shutdownAll();
 
     //  4. The plug-ins, when they were initialised (newest first).
     if (mFirstTimePostWindowInit)
         shutdownPlugins();
 
-    //  5. [later] The scene manager enumerator and the shadow texture manager are deleted.
+    //  5. The scene manager enumerator is deleted, with the scene managers still alive.
+    //     [later] The shadow texture manager is deleted.
+    destroySceneManagerEnumerator();
     //  6. [later] The shadow volume extrusion programs, the resources of every resource manager, the
     //     convex body pool.
 
@@ -326,6 +341,80 @@ void Root::uninstallPlugin(Plugin* plugin)
             mPlugins.erase(it);
     }
     logRootMessage("Plugin successfully uninstalled");
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Scene managers
+
+void Root::destroySceneManagerEnumerator() noexcept
+{
+    try {
+        mSceneManagerEnum.reset();
+    }
+    catch (const std::exception& e) {
+        logRootFailure("Root::destroySceneManagerEnumerator", e);
+    }
+}
+
+SceneManager* Root::createSceneManager(const String& typeName, const String& instanceName)
+{
+    return sceneManagerEnumerator()->createSceneManager(typeName, instanceName);
+}
+
+SceneManager* Root::createSceneManager()
+{
+    return sceneManagerEnumerator()->createSceneManager(SMT_DEFAULT);
+}
+
+void Root::destroySceneManager(SceneManager* sm)
+{
+    sceneManagerEnumerator()->destroySceneManager(sm);
+}
+
+SceneManager* Root::getSceneManager(const String& instanceName) const
+{
+    return sceneManagerEnumerator()->getSceneManager(instanceName);
+}
+
+bool Root::hasSceneManager(const String& instanceName) const
+{
+    return sceneManagerEnumerator()->hasSceneManager(instanceName);
+}
+
+const SceneManagerInstanceMap& Root::getSceneManagers() const
+{
+    return sceneManagerEnumerator()->getSceneManagers();
+}
+
+SceneManagerIterator Root::getSceneManagerIterator()
+{
+    return sceneManagerEnumerator()->getSceneManagerIterator();
+}
+
+const SceneManagerMetaData* Root::getSceneManagerMetaData(const String& typeName) const
+{
+    return sceneManagerEnumerator()->getMetaData(typeName);
+}
+
+SceneManagerMetaDataIterator Root::getSceneManagerMetaDataIterator() const
+{
+    return sceneManagerEnumerator()->getMetaDataIterator();
+}
+
+void Root::addSceneManagerFactory(SceneManagerFactory* fact)
+{
+    sceneManagerEnumerator()->addFactory(fact);
+}
+
+void Root::removeSceneManagerFactory(SceneManagerFactory* fact)
+{
+    sceneManagerEnumerator()->removeFactory(fact);
+}
+
+SceneManagerEnumerator* Root::sceneManagerEnumerator() const
+{
+    VESK_CHECK(mSceneManagerEnum, "the scene managers are gone: Root was shut down");
+    return mSceneManagerEnum.get();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -501,8 +590,8 @@ bool Root::_updateAllRenderTargets()
     FrameEvent evt;
     populateFrameEvent(FRAME_TIME_QUEUED, evt);
     const bool result = _fireFrameRenderingQueued(evt);
-    // [later] The render system swaps the buffers of every target; every scene manager handles its
-    // pending level-of-detail events.
+    // [later] The render system swaps the buffers of every target.
+    handleSceneManagerLodEvents();
     return result;
 }
 
@@ -511,9 +600,17 @@ bool Root::_updateAllRenderTargets(FrameEvent& evt)
     VESK_CHECK(mActiveRenderer, "no RenderSystem");
     // [later] The render system updates every auto-updated target, without swapping.
     const bool result = _fireFrameRenderingQueued(evt);
-    // [later] The render system swaps the buffers of every target; every scene manager handles its
-    // pending level-of-detail events.
+    // [later] The render system swaps the buffers of every target.
+    handleSceneManagerLodEvents();
     return result;
+}
+
+void Root::handleSceneManagerLodEvents()
+{
+    if (!mSceneManagerEnum)
+        return;
+    for (const auto& entry : mSceneManagerEnum->getSceneManagers())
+        entry.second->_handleLodEvents();
 }
 
 bool Root::renderOneFrame()
