@@ -15,7 +15,7 @@ using namespace Vesk;
 using VeskSceneTest::vectorNear;
 using VeskTest::expectThrowWith;
 
-namespace {
+namespace VeskLightTests {
 
 class LightTest : public VeskSceneTest::SceneFixture { };
 
@@ -26,7 +26,10 @@ void makePointLight(Light& l, Real range, const Vector3& at = Vector3::ZERO)
     l.setAttenuation(range, 1, 0, 0);
 }
 
-} // namespace
+} // namespace VeskLightTests
+
+using VeskLightTests::LightTest;
+using VeskLightTests::makePointLight;
 
 TEST(Light, Defaults)
 {

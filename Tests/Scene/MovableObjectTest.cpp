@@ -15,7 +15,7 @@ using VeskSceneTest::BoxObject;
 using VeskSceneTest::FakeCamera;
 using VeskSceneTest::vectorNear;
 
-namespace {
+namespace VeskMovableObjectTests {
 
 class MovableObjectTest : public VeskSceneTest::SceneFixture {
 protected:
@@ -33,7 +33,10 @@ public:
     bool allow = false;
 };
 
-} // namespace
+} // namespace VeskMovableObjectTests
+
+using VeskMovableObjectTests::MovableObjectTest;
+using VeskMovableObjectTests::VetoListener;
 
 TEST_F(MovableObjectTest, RenderingDistanceBoundary)
 {

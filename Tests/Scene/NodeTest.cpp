@@ -13,7 +13,7 @@ using VeskSceneTest::quaternionNear;
 using VeskSceneTest::vectorNear;
 using VeskTest::expectThrowWith;
 
-namespace {
+namespace VeskNodeTests {
 
 /// A plain node whose children are made into a pool the test owns.
 class PoolNode : public Node {
@@ -71,7 +71,10 @@ protected:
     PoolNode *root = nullptr, *a = nullptr, *b = nullptr, *a1 = nullptr, *a2 = nullptr, *b1 = nullptr, *b2 = nullptr;
 };
 
-} // namespace
+} // namespace VeskNodeTests
+
+using VeskNodeTests::NodeTest;
+using VeskNodeTests::PoolNode;
 
 // ---------------------------------------------------------------------------------------------------------
 // The lazy update protocol

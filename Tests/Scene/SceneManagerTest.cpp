@@ -14,11 +14,13 @@ using VeskSceneTest::BoxObject;
 using VeskSceneTest::FakeCamera;
 using VeskTest::expectThrowWith;
 
-namespace {
+namespace VeskSceneManagerTests {
 
 class SceneManagerTest : public VeskSceneTest::SceneFixture { };
 
-} // namespace
+} // namespace VeskSceneManagerTests
+
+using VeskSceneManagerTests::SceneManagerTest;
 
 // ---------------------------------------------------------------------------------------------------------
 // Cameras and movable objects

@@ -19,7 +19,7 @@ using VeskSceneTest::sameRotation;
 using VeskSceneTest::vectorNear;
 using VeskTest::expectThrowWith;
 
-namespace {
+namespace VeskSceneNodeTests {
 
 class SceneNodeTest : public VeskSceneTest::SceneFixture {
 protected:
@@ -31,7 +31,10 @@ bool isFiniteQuaternion(const Quaternion& q)
     return std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
 }
 
-} // namespace
+} // namespace VeskSceneNodeTests
+
+using VeskSceneNodeTests::isFiniteQuaternion;
+using VeskSceneNodeTests::SceneNodeTest;
 
 // ---------------------------------------------------------------------------------------------------------
 // Attached objects

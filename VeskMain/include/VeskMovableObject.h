@@ -204,28 +204,29 @@ protected:
     /// nodes keep their size.
     Real getParentScaleFactor() const;
 
-    String mName;
-    MovableObjectFactory* mCreator;
-    SceneManager* mManager;
+    // What the update and culling walks touch for every object comes first.
     Node* mParentNode;
     Listener* mListener;
+    mutable int32 mLightListUpdated;
     uint8 mFlags;
-    bool mReceiveShadows;
     uint8 mQueueFlags;
     uint8 mRenderQueueID;
+    bool mReceiveShadows;
     uint16 mRenderQueuePriority;
+    uint32 mVisibilityFlags;
+    uint32 mQueryFlags;
+    uint32 mLightMask;
+    mutable AxisAlignedBox mWorldAABB;
     Real mUpperDistance;
     Real mSquaredUpperDistance;
     Real mMinPixelSize;
-    UserObjectBindings mUserObjectBindings;
-    uint32 mQueryFlags;
-    uint32 mVisibilityFlags;
-    mutable AxisAlignedBox mWorldAABB;
     mutable Sphere mWorldBoundingSphere;
+    MovableObjectFactory* mCreator;
+    SceneManager* mManager;
+    String mName;
+    UserObjectBindings mUserObjectBindings;
     mutable AxisAlignedBox mWorldDarkCapBounds;
     mutable LightList mLightList;
-    mutable int32 mLightListUpdated;
-    uint32 mLightMask;
 
     static uint32 msDefaultQueryFlags;
     static uint32 msDefaultVisibilityFlags;

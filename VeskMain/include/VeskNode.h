@@ -81,7 +81,8 @@ protected:
 
     /// Stores the new parent and marks the node for update; tells the listener when the parent changed.
     virtual void setParent(Node* parent);
-    /// Recomputes the derived orientation, scale and position from the parent's derived values.
+    /// Recomputes the derived orientation, scale and position from the parent's derived values, and the
+    /// full transform.
     virtual void updateFromParentImpl() const;
     /// Makes a node of the right type to become a child (it is not attached yet).
     virtual Node* createChildImpl(const String& name) = 0;
@@ -279,6 +280,11 @@ protected:
         /// free of duplicates).
         LISTED_IN_PARENT = 1 << 7
     };
+
+    /// The body of `_update` (defined in the engine's sources). While it walks the children it prefetches,
+    /// two children ahead, the lines their update will read (`Prefetch::lines`) and, one child ahead, what
+    /// those lines point to (`Prefetch::deep`): the walk is bound by memory latency.
+    template <typename Prefetch> void updateWalk(bool updateChildren, bool parentHasChanged);
 
     /// Recomputes the cached full transform.
     void updateCachedTransform() const;

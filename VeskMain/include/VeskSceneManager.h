@@ -376,8 +376,6 @@ protected:
     const MovableObjectCollection* getMovableObjectCollection(const String& typeName) const;
     /// Deletes a node the manager keeps, after taking it out of the array and the name index.
     void deleteSceneNode(SceneNode* sn);
-    /// Appends a new node to the array and the name index.
-    SceneNode* registerSceneNode(SceneNode* sn);
     /// Stops every node and camera that tracks `target`.
     void stopTrackingNode(const SceneNode* target);
     void firePreUpdateSceneGraph(Camera* camera);

@@ -183,6 +183,8 @@ protected:
         HIDE_BOUNDING_BOX = 1 << 3
     };
 
+    /// What the update walk reads of a scene node.
+    struct UpdatePrefetch;
     /// Destroys the subtree below `child`, removes `child` and has the creator destroy it.
     void destroySubtree(SceneNode* child);
 

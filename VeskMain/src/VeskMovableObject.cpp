@@ -42,12 +42,11 @@ MovableObject::MovableObject() : MovableObject(String())
 }
 
 MovableObject::MovableObject(const String& name)
-    : mName(name), mCreator(nullptr), mManager(nullptr), mParentNode(nullptr), mListener(nullptr),
-      mFlags(VISIBLE | CAST_SHADOWS), mReceiveShadows(true), mQueueFlags(0), mRenderQueueID(50),
-      mRenderQueuePriority(100), mUpperDistance(0), mSquaredUpperDistance(0),
+    : mParentNode(nullptr), mListener(nullptr), mLightListUpdated(0), mFlags(VISIBLE | CAST_SHADOWS), mQueueFlags(0),
+      mRenderQueueID(50), mReceiveShadows(true), mRenderQueuePriority(100), mVisibilityFlags(msDefaultVisibilityFlags),
+      mQueryFlags(msDefaultQueryFlags), mLightMask(0xFFFFFFFF), mUpperDistance(0), mSquaredUpperDistance(0),
       mMinPixelSize(Root::getSingletonPtr() ? Root::getSingleton().getDefaultMinPixelSize() : Real(0)),
-      mQueryFlags(msDefaultQueryFlags), mVisibilityFlags(msDefaultVisibilityFlags), mLightListUpdated(0),
-      mLightMask(0xFFFFFFFF)
+      mCreator(nullptr), mManager(nullptr), mName(name)
 {
 }
 

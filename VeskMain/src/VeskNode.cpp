@@ -1,5 +1,7 @@
 #include "VeskNode.h"
 
+#include "VeskNodeUpdate.h"
+
 #include "VeskCamera.h"
 #include "VeskException.h"
 #include "VeskFrameUpdateFlag.h"
@@ -18,16 +20,101 @@ std::vector<Node*>& nodeQueuedUpdates()
     return queued;
 }
 
-/// Fetched once: every `_update` stamps the frame counter, and the accessor is not inline.
-FrameUpdateFlag& nodeFrameUpdateFlag()
-{
-    static FrameUpdateFlag& flag = FrameUpdateFlag::getSingleton();
-    return flag;
-}
-
 const LightList kNodeDebugNoLights;
 
+#if VESK_MATH_SSE2
+// The derived values are computed for every moved node of every frame, so they are written with SSE: a
+// quaternion is (w, x, y, z) in lanes 0 to 3, a vector (x, y, z, 0).
+
+inline __m128 nodeLoadQuaternion(const Quaternion& q)
+{
+    return _mm_loadu_ps(&q.w);
+}
+
+/// Only for the vectors of a Node, each of which another field follows: the load reads four bytes past
+/// the vector, inside the node, and lane 3 is cleared.
+inline __m128 nodeLoadVector(const Vector3& v)
+{
+    const __m128 xyzMask = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+    return _mm_and_ps(_mm_loadu_ps(&v.x), xyzMask);
+}
+
+inline void nodeStoreVector(Vector3& out, __m128 v)
+{
+    _mm_storel_pi(reinterpret_cast<__m64*>(&out.x), v);
+    _mm_store_ss(&out.z, _mm_movehl_ps(v, v));
+}
+
+/// The Hamilton product p · q: pw q + px (−qx, qw, −qz, qy) + py (−qy, qz, qw, −qx) + pz (−qz, −qy, qx, qw).
+inline __m128 nodeQuaternionProduct(__m128 p, __m128 q)
+{
+    const __m128 pw = _mm_shuffle_ps(p, p, _MM_SHUFFLE(0, 0, 0, 0));
+    const __m128 px = _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1));
+    const __m128 py = _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 2, 2, 2));
+    const __m128 pz = _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128 t1 = _mm_xor_ps(_mm_shuffle_ps(q, q, _MM_SHUFFLE(2, 3, 0, 1)), _mm_set_ps(0.0f, -0.0f, 0.0f, -0.0f));
+    const __m128 t2 = _mm_xor_ps(_mm_shuffle_ps(q, q, _MM_SHUFFLE(1, 0, 3, 2)), _mm_set_ps(-0.0f, 0.0f, 0.0f, -0.0f));
+    const __m128 t3 = _mm_xor_ps(_mm_shuffle_ps(q, q, _MM_SHUFFLE(0, 1, 2, 3)), _mm_set_ps(0.0f, 0.0f, -0.0f, -0.0f));
+    __m128 r = _mm_mul_ps(pw, q);
+    r = _mm_add_ps(r, _mm_mul_ps(px, t1));
+    r = _mm_add_ps(r, _mm_mul_ps(py, t2));
+    return _mm_add_ps(r, _mm_mul_ps(pz, t3));
+}
+
+/// a × b for vectors in lanes 0 to 2 (lane 3 is ignored).
+inline __m128 nodeCross(__m128 a, __m128 b)
+{
+    const __m128 aYzx = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 aZxy = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 1, 0, 2));
+    const __m128 bYzx = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 bZxy = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 1, 0, 2));
+    return _mm_sub_ps(_mm_mul_ps(aYzx, bZxy), _mm_mul_ps(aZxy, bYzx));
+}
+
+/// out = parent · T(position) · R(q) · S(scale), the rows of the local transform built in registers: the
+/// full transform of a node that inherits everything, in one pass.
+inline void nodeConcatenateLocal(
+    const Affine3& parent, const Vector3& position, const Quaternion& q, const Vector3& scale, Affine3& out)
+{
+    const Real tx = q.x + q.x, ty = q.y + q.y, tz = q.z + q.z;
+    const Real twx = tx * q.w, twy = ty * q.w, twz = tz * q.w;
+    const Real txx = tx * q.x, txy = ty * q.x, txz = tz * q.x;
+    const Real tyy = ty * q.y, tyz = tz * q.y, tzz = tz * q.z;
+    const __m128 local0 =
+        _mm_setr_ps((1 - (tyy + tzz)) * scale.x, (txy - twz) * scale.y, (txz + twy) * scale.z, position.x);
+    const __m128 local1 =
+        _mm_setr_ps((txy + twz) * scale.x, (1 - (txx + tzz)) * scale.y, (tyz - twx) * scale.z, position.y);
+    const __m128 local2 =
+        _mm_setr_ps((txz - twy) * scale.x, (tyz + twx) * scale.y, (1 - (txx + tyy)) * scale.z, position.z);
+    const __m128 lastLane = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+    for (int i = 0; i < 3; ++i) {
+        const __m128 row = _mm_load_ps(parent[i]);
+        __m128 r = _mm_mul_ps(_mm_shuffle_ps(row, row, 0x00), local0);
+        r = _mm_add_ps(r, _mm_mul_ps(_mm_shuffle_ps(row, row, 0x55), local1));
+        r = _mm_add_ps(r, _mm_mul_ps(_mm_shuffle_ps(row, row, 0xAA), local2));
+        r = _mm_add_ps(r, _mm_and_ps(row, lastLane));
+        _mm_store_ps(out[i], r);
+    }
+}
+
+/// `v` turned by the unit quaternion `q`: v + 2w (u × v) + 2 u × (u × v) with u = (x, y, z).
+inline __m128 nodeRotate(__m128 q, __m128 v)
+{
+    const __m128 u = _mm_shuffle_ps(q, q, _MM_SHUFFLE(0, 3, 2, 1));
+    const __m128 uv = nodeCross(u, v);
+    const __m128 uuv = nodeCross(u, uv);
+    const __m128 w = _mm_shuffle_ps(q, q, _MM_SHUFFLE(0, 0, 0, 0));
+    const __m128 tw = _mm_add_ps(w, w);
+    return _mm_add_ps(_mm_add_ps(v, _mm_mul_ps(tw, uv)), _mm_add_ps(uuv, uuv));
+}
+#endif
+
 } // namespace
+
+namespace NodeUpdate {
+// Every `_update` stamps the frame counter, and the accessor is not inline.
+FrameUpdateFlag& gFrameUpdateFlag = FrameUpdateFlag::getSingleton();
+} // namespace NodeUpdate
 
 // ---------------------------------------------------------------------------------------------------------
 // Listener and debug renderable
@@ -376,15 +463,28 @@ void Node::updateFromParent() const
 
 void Node::updateFromParentImpl() const
 {
-    mFlags |= CACHED_TRANSFORM_OUT_OF_DATE;
     if (const Node* parent = mParent) {
         parent->ensureDerivedUpToDate();
+#if VESK_MATH_SSE2
+        const __m128 parentOrientation = nodeLoadQuaternion(parent->mDerivedOrientation);
+        const __m128 parentScale = nodeLoadVector(parent->mDerivedScale);
+        const __m128 orientation = nodeLoadQuaternion(mOrientation);
+        _mm_storeu_ps(&mDerivedOrientation.w,
+            (mFlags & INHERIT_ORIENTATION) ? nodeQuaternionProduct(parentOrientation, orientation) : orientation);
+        const __m128 scale = nodeLoadVector(mScale);
+        nodeStoreVector(mDerivedScale, (mFlags & INHERIT_SCALE) ? _mm_mul_ps(parentScale, scale) : scale);
+        // The parent's scale stretches the offset whatever inherit-scale says.
+        const __m128 offset = _mm_mul_ps(parentScale, nodeLoadVector(mPosition));
+        nodeStoreVector(mDerivedPosition,
+            _mm_add_ps(nodeRotate(parentOrientation, offset), nodeLoadVector(parent->mDerivedPosition)));
+#else
         const Quaternion& parentOrientation = parent->mDerivedOrientation;
         const Vector3& parentScale = parent->mDerivedScale;
         mDerivedOrientation = (mFlags & INHERIT_ORIENTATION) ? parentOrientation * mOrientation : mOrientation;
         mDerivedScale = (mFlags & INHERIT_SCALE) ? parentScale * mScale : mScale;
         // The parent's scale stretches the offset whatever inherit-scale says.
         mDerivedPosition = parentOrientation * (parentScale * mPosition) + parent->mDerivedPosition;
+#endif
     }
     else {
         mDerivedOrientation = mOrientation;
@@ -392,6 +492,9 @@ void Node::updateFromParentImpl() const
         mDerivedScale = mScale;
     }
     mFlags &= static_cast<uint8>(~NEED_PARENT_UPDATE);
+    // The full transform is made here, while the parent's is still in the cache, rather than on first use:
+    // the update walk needs it for the bounds of every node that carries objects.
+    updateCachedTransform();
 }
 
 void Node::updateCachedTransform() const
@@ -399,8 +502,12 @@ void Node::updateCachedTransform() const
     constexpr uint8 inheritBoth = INHERIT_ORIENTATION | INHERIT_SCALE;
     if ((mFlags & inheritBoth) == inheritBoth) {
         if (mParent) {
+#if VESK_MATH_SSE2
+            nodeConcatenateLocal(mParent->_getFullTransform(), mPosition, mOrientation, mScale, mCachedTransform);
+#else
             const Affine3 local(mPosition, mOrientation, mScale);
-            mCachedTransform = mParent->_getFullTransform() * local;
+            MathDetail::multiplyAffineScalar(mParent->_getFullTransform(), local, mCachedTransform);
+#endif
         }
         else {
             mCachedTransform.makeTransform(mPosition, mScale, mOrientation);
@@ -509,37 +616,7 @@ void Node::resetToInitialState()
 
 void Node::_update(bool updateChildren, bool parentHasChanged)
 {
-    mFlags &= static_cast<uint8>(~PARENT_NOTIFIED);
-
-    bool changed = false;
-    if ((mFlags & NEED_PARENT_UPDATE) || parentHasChanged) {
-        updateFromParent();
-        changed = true;
-    }
-
-    if (updateChildren) {
-        // By index: a listener called during the walk may add or remove nodes.
-        if ((mFlags & NEED_CHILD_UPDATE) || parentHasChanged) {
-            for (size_t i = 0; i < mChildren.size(); ++i)
-                mChildren[i]->_update(true, true);
-            changed |= !mChildren.empty();
-        }
-        else {
-            for (size_t i = 0; i < mChildrenToUpdate.size(); ++i) {
-                Node* child = mChildrenToUpdate[i];
-                child->mFlags &= static_cast<uint8>(~LISTED_IN_PARENT);
-                child->_update(true, false);
-            }
-            changed |= !mChildrenToUpdate.empty();
-        }
-        for (Node* child : mChildrenToUpdate)
-            child->mFlags &= static_cast<uint8>(~LISTED_IN_PARENT);
-        mChildrenToUpdate.clear();
-        mFlags &= static_cast<uint8>(~NEED_CHILD_UPDATE);
-    }
-
-    if (changed)
-        mLastUpdateFrame = nodeFrameUpdateFlag().getFrameCounter();
+    updateWalk<NodeUpdate::NodePrefetch>(updateChildren, parentHasChanged);
 }
 
 void Node::needUpdate(bool forceParentUpdate)

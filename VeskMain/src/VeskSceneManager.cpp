@@ -332,34 +332,36 @@ SceneNode* SceneManager::createSceneNodeImpl(const String& name)
     return new SceneNode(this, name);
 }
 
-SceneNode* SceneManager::registerSceneNode(SceneNode* sn)
-{
-    sn->_setManagerIndex(mSceneNodes.size());
-    mSceneNodes.push_back(sn);
-    if (!sn->getName().empty())
-        mNamedNodes[sn->getName()] = sn;
-    return sn;
-}
-
 SceneNode* SceneManager::createSceneNode()
 {
     std::unique_ptr<SceneNode> sn(createSceneNodeImpl());
-    mSceneNodes.reserve(mSceneNodes.size() + 1);
-    return registerSceneNode(sn.release());
+    sn->_setManagerIndex(mSceneNodes.size());
+    mSceneNodes.push_back(sn.get());
+    return sn.release();
 }
 
 SceneNode* SceneManager::createSceneNode(const String& name)
 {
-    if (mNamedNodes.count(name)) {
+    if (name.empty())
+        return createSceneNode();
+    // One lookup both refuses a taken name and makes the index entry; the entry goes again if the node
+    // cannot be made.
+    const auto entry = mNamedNodes.try_emplace(name, nullptr);
+    if (!entry.second) {
         VESK_THROW(Exception::EXC_ITEM_IDENTITY, "A scene node with the name " + name + " already exists",
             "SceneManager::createSceneNode");
     }
-    std::unique_ptr<SceneNode> sn(createSceneNodeImpl(name));
-    // Room first, so that registering cannot fail half-way.
-    mSceneNodes.reserve(mSceneNodes.size() + 1);
-    if (!name.empty())
-        mNamedNodes.reserve(mNamedNodes.size() + 1);
-    return registerSceneNode(sn.release());
+    try {
+        std::unique_ptr<SceneNode> sn(createSceneNodeImpl(name));
+        sn->_setManagerIndex(mSceneNodes.size());
+        mSceneNodes.push_back(sn.get());
+        entry.first->second = sn.release();
+        return entry.first->second;
+    }
+    catch (...) {
+        mNamedNodes.erase(entry.first);
+        throw;
+    }
 }
 
 SceneNode* SceneManager::getRootSceneNode()

@@ -4,6 +4,7 @@
 #include "VeskException.h"
 #include "VeskFrameUpdateFlag.h"
 #include "VeskMovableObject.h"
+#include "VeskNodeUpdate.h"
 #include "VeskRay.h"
 #include "VeskRenderableCollactor.h"
 #include "VeskSceneManager.h"
@@ -83,9 +84,39 @@ void SceneNode::yaw(const Radian& angle, TransformSpace relativeTo)
     rotate((mSceneFlags & YAW_FIXED) ? mYawFixedAxis : Vector3::UNIT_Y, angle, relativeTo);
 }
 
+struct SceneNode::UpdatePrefetch {
+    /// The lines the update reads and writes: links and values, the cached transform, the world box and
+    /// the object list (the saved state between them is not touched). Children of scene nodes are scene
+    /// nodes.
+    static void lines(const Node* node)
+    {
+        const char* p = reinterpret_cast<const char*>(node);
+        __builtin_prefetch(p, 1);
+        __builtin_prefetch(p + 64, 1);
+        __builtin_prefetch(p + 128, 1);
+        __builtin_prefetch(p + 192, 1);
+        __builtin_prefetch(p + 320, 1);
+    }
+    /// What those lines point to: the first object (its base part and what follows it, where classes keep
+    /// their local bounds) and the children list.
+    static void deep(const Node* node)
+    {
+        const SceneNode* sn = static_cast<const SceneNode*>(node);
+        if (!sn->mObjectsByName.empty()) {
+            const char* o = reinterpret_cast<const char*>(sn->mObjectsByName[0]);
+            __builtin_prefetch(o, 1);
+            __builtin_prefetch(o + 64, 1);
+            __builtin_prefetch(o + sizeof(MovableObject) - 16);
+            __builtin_prefetch(o + sizeof(MovableObject) + 48);
+        }
+        if (!sn->mChildren.empty())
+            __builtin_prefetch(sn->mChildren.data());
+    }
+};
+
 void SceneNode::_update(bool updateChildren, bool parentHasChanged)
 {
-    Node::_update(updateChildren, parentHasChanged);
+    updateWalk<UpdatePrefetch>(updateChildren, parentHasChanged);
     _updateBounds();
 }
 
