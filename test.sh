@@ -17,7 +17,7 @@ t_test=$(date +%s)
 tsan_status=0
 if grep -rqs 'LABEL[^)]*threads' Tests/*/CMakeLists.txt; then
   cmake --preset tsan >/dev/null
-  cmake --build --preset tsan -j "$jobs"
+  cmake --build --preset tsan -j "$jobs" --target vesk_thread_tests
   ctest --preset tsan -j "$jobs" || tsan_status=$?
 fi
 t_tsan=$(date +%s)

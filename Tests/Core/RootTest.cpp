@@ -1,5 +1,6 @@
 // Root's life: start-up record, failed constructions, shutdown, the factory table with its type flags and
 // the current scene manager stack.
+#include <VeskArchiveManager.h>
 #include <VeskDynLibManager.h>
 #include <VeskException.h>
 #include <VeskLogManager.h>
@@ -7,6 +8,7 @@
 #include <VeskRoot.h>
 #include <VeskSceneLoaderManager.h>
 
+#include "VeskRootFixture.h"
 #include "VeskTestPlugins.h"
 #include "VeskTestSupport.h"
 
@@ -64,6 +66,7 @@ TEST(RootLifecycle, FailedConstructionReleasesEverythingItMade)
     EXPECT_EQ(Root::getSingletonPtr(), nullptr);
     EXPECT_EQ(LogManager::getSingletonPtr(), nullptr);
     EXPECT_EQ(DynLibManager::getSingletonPtr(), nullptr);
+    EXPECT_EQ(ArchiveManager::getSingletonPtr(), nullptr);
     EXPECT_EQ(SceneLoaderManager::getSingletonPtr(), nullptr);
     // The error reached the log before it went.
     EXPECT_NE(VeskTest::readFile(dir.file("failed.log")).find("Could not load dynamic library"), std::string::npos);
@@ -91,21 +94,7 @@ TEST(RootLifecycle, ManagerThatAlreadyExistsFailsConstruction)
     EXPECT_NE(DynLibManager::getSingletonPtr(), nullptr);
 }
 
-class RootFixture : public VeskTest::QuietLogFixture {
-protected:
-    void SetUp() override
-    {
-        QuietLogFixture::SetUp();
-        mRoot = new Root("", "", "");
-    }
-    void TearDown() override
-    {
-        delete mRoot;
-        mRoot = nullptr;
-        QuietLogFixture::TearDown();
-    }
-    Root* mRoot = nullptr;
-};
+using RootFixture = VeskTest::RootFixture;
 
 TEST_F(RootFixture, SecondRootFailsAndLeavesTheFirstAlone)
 {

@@ -328,20 +328,47 @@ inline void transformBoxAffineScalar(
 {
     const Vector3 centre = (hi + lo) * Real(0.5);
     const Vector3 half = (hi - lo) * Real(0.5);
-    const Vector3 newCentre = m * centre;
+    const Vector3 newCentre = transformAffineScalar(m, centre);
     const Vector3 newHalf(std::fabs(m[0][0]) * half.x + std::fabs(m[0][1]) * half.y + std::fabs(m[0][2]) * half.z,
         std::fabs(m[1][0]) * half.x + std::fabs(m[1][1]) * half.y + std::fabs(m[1][2]) * half.z,
         std::fabs(m[2][0]) * half.x + std::fabs(m[2][1]) * half.y + std::fabs(m[2][2]) * half.z);
     outMin = newCentre - newHalf;
     outMax = newCentre + newHalf;
 }
+#if VESK_MATH_SSE2
+// The same with the matrix turned into columns: centre' = Σ c_j centre_j + t, half' = Σ |c_j| half_j.
+inline void transformBoxAffineSse(
+    const Affine3& m, const Vector3& lo, const Vector3& hi, Vector3& outMin, Vector3& outMax)
+{
+    __m128 c0, c1, c2, t;
+    affineColumnsSse(m, c0, c1, c2, t);
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const Real cx = (hi.x + lo.x) * Real(0.5), cy = (hi.y + lo.y) * Real(0.5), cz = (hi.z + lo.z) * Real(0.5);
+    const Real hx = (hi.x - lo.x) * Real(0.5), hy = (hi.y - lo.y) * Real(0.5), hz = (hi.z - lo.z) * Real(0.5);
+    const __m128 centre = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(cx)), _mm_mul_ps(c1, _mm_set1_ps(cy))),
+        _mm_add_ps(_mm_mul_ps(c2, _mm_set1_ps(cz)), t));
+    const __m128 half = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_and_ps(c0, absMask), _mm_set1_ps(hx)),
+                                       _mm_mul_ps(_mm_and_ps(c1, absMask), _mm_set1_ps(hy))),
+        _mm_mul_ps(_mm_and_ps(c2, absMask), _mm_set1_ps(hz)));
+    const __m128 newMin = _mm_sub_ps(centre, half);
+    const __m128 newMax = _mm_add_ps(centre, half);
+    outMin = Vector3(_mm_cvtss_f32(newMin), _mm_cvtss_f32(_mm_shuffle_ps(newMin, newMin, 0x55)),
+        _mm_cvtss_f32(_mm_movehl_ps(newMin, newMin)));
+    outMax = Vector3(_mm_cvtss_f32(newMax), _mm_cvtss_f32(_mm_shuffle_ps(newMax, newMax, 0x55)),
+        _mm_cvtss_f32(_mm_movehl_ps(newMax, newMax)));
+}
+#endif
 } // namespace MathDetail
 
 inline void AxisAlignedBox::transform(const Affine3& m)
 {
     if (mExtent != BOX_FINITE)
         return;
+#if VESK_MATH_SSE2
+    MathDetail::transformBoxAffineSse(m, mMinimum, mMaximum, mMinimum, mMaximum);
+#else
     MathDetail::transformBoxAffineScalar(m, mMinimum, mMaximum, mMinimum, mMaximum);
+#endif
 }
 
 /// "AABB(min=" + minimum + ", max=" + maximum + ")", "AABB(null)" or "AABB(infinite)".

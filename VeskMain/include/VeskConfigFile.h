@@ -27,6 +27,10 @@ public:
 
     /// Reads a plain file (see loadDirect).
     void load(const String& filename, const String& separators = "\t:=", bool trimWhitespace = true);
+    /// Reads a file of a resource group, opened through the resource group manager. (There is no load
+    /// overload of these arguments: load(filename, "=") would then be ambiguous.)
+    void loadFromResourceSystem(const String& filename, const String& resourceGroup,
+        const String& separators = "\t:=", bool trimWhitespace = true);
     /// Reads a plain file; throws FileNotFoundException when it cannot be opened.
     void loadDirect(const String& filename, const String& separators = "\t:=", bool trimWhitespace = true);
     /// Reads the stream from its current position to its end.

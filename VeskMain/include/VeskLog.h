@@ -4,6 +4,7 @@
 #include "VeskPrerequisites.h"
 #include "VeskSharedPtr.h"
 
+#include <atomic>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -63,14 +64,15 @@ public:
     Log& operator=(const Log&) = delete;
 
     const String& getName() const { return mLogName; }
-    bool isDebugOutputEnabled() const { return mDebugOut; }
+    bool isDebugOutputEnabled() const { return mDebugOut.load(std::memory_order_relaxed); }
     bool isFileOutputSuppressed() const { return mSuppressFile; }
-    bool isTimeStampEnabled() const { return mTimeStamp; }
-    LoggingLevel getLogDetail() const { return mLogLevel; }
+    bool isTimeStampEnabled() const { return mTimeStamp.load(std::memory_order_relaxed); }
+    LoggingLevel getLogDetail() const { return mLogLevel.load(std::memory_order_relaxed); }
 
-    void setDebugOutputEnabled(bool debugOutput) { mDebugOut = debugOutput; }
-    void setLogDetail(LoggingLevel ll) { mLogLevel = ll; }
-    void setTimeStampEnabled(bool timeStamp) { mTimeStamp = timeStamp; }
+    // The settings may change while other threads log; each is read once per message.
+    void setDebugOutputEnabled(bool debugOutput) { mDebugOut.store(debugOutput, std::memory_order_relaxed); }
+    void setLogDetail(LoggingLevel ll) { mLogLevel.store(ll, std::memory_order_relaxed); }
+    void setTimeStampEnabled(bool timeStamp) { mTimeStamp.store(timeStamp, std::memory_order_relaxed); }
 
     /// `maskDebug` keeps the message off the console even when debug output is on.
     void logMessage(const String& message, LogMessageLevel lml = MSG_NORMAL, bool maskDebug = false);
@@ -83,10 +85,10 @@ public:
     SharedPtr<Stream> streamPtr(LogMessageLevel lml = MSG_NORMAL, bool maskDebug = false);
 
 private:
-    LoggingLevel mLogLevel;
-    bool mDebugOut;
+    std::atomic<LoggingLevel> mLogLevel;
+    std::atomic<bool> mDebugOut;
     bool mSuppressFile;
-    bool mTimeStamp;
+    std::atomic<bool> mTimeStamp;
     String mLogName;
     bool mTermHasColours;
     std::vector<LogListener*> mListeners;

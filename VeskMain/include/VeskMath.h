@@ -22,6 +22,13 @@
 #define VESK_MATH_SSE2 0
 #endif
 
+// For the few hot operations whose SIMD bodies exceed the compiler's inlining budget.
+#if defined(__GNUC__) || defined(__clang__)
+#define VESK_MATH_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define VESK_MATH_ALWAYS_INLINE inline
+#endif
+
 namespace Vesk {
 
 /// An angle in radians. Converts to and from Degree, and arithmetic and comparisons mix both freely.

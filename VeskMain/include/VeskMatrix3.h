@@ -66,29 +66,21 @@ public:
     }
     bool operator!=(const Matrix3& o) const { return !(*this == o); }
 
+    // Written out element by element: the small loops would stay loops at -O2.
     Matrix3 operator+(const Matrix3& o) const
     {
-        Matrix3 s;
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c)
-                s.m[r][c] = m[r][c] + o.m[r][c];
-        return s;
+        return Matrix3(m[0][0] + o.m[0][0], m[0][1] + o.m[0][1], m[0][2] + o.m[0][2], m[1][0] + o.m[1][0],
+            m[1][1] + o.m[1][1], m[1][2] + o.m[1][2], m[2][0] + o.m[2][0], m[2][1] + o.m[2][1], m[2][2] + o.m[2][2]);
     }
     Matrix3 operator-(const Matrix3& o) const
     {
-        Matrix3 s;
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c)
-                s.m[r][c] = m[r][c] - o.m[r][c];
-        return s;
+        return Matrix3(m[0][0] - o.m[0][0], m[0][1] - o.m[0][1], m[0][2] - o.m[0][2], m[1][0] - o.m[1][0],
+            m[1][1] - o.m[1][1], m[1][2] - o.m[1][2], m[2][0] - o.m[2][0], m[2][1] - o.m[2][1], m[2][2] - o.m[2][2]);
     }
     Matrix3 operator*(const Matrix3& o) const
     {
-        Matrix3 p;
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c)
-                p.m[r][c] = m[r][0] * o.m[0][c] + m[r][1] * o.m[1][c] + m[r][2] * o.m[2][c];
-        return p;
+        return Matrix3(product(o, 0, 0), product(o, 0, 1), product(o, 0, 2), product(o, 1, 0), product(o, 1, 1),
+            product(o, 1, 2), product(o, 2, 0), product(o, 2, 1), product(o, 2, 2));
     }
     /// M · v.
     Vector3 operator*(const Vector3& v) const
@@ -96,21 +88,11 @@ public:
         return Vector3(m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z, m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
             m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z);
     }
-    Matrix3 operator-() const
-    {
-        Matrix3 n;
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c)
-                n.m[r][c] = -m[r][c];
-        return n;
-    }
+    Matrix3 operator-() const { return *this * Real(-1); }
     Matrix3 operator*(Real s) const
     {
-        Matrix3 p;
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c)
-                p.m[r][c] = m[r][c] * s;
-        return p;
+        return Matrix3(m[0][0] * s, m[0][1] * s, m[0][2] * s, m[1][0] * s, m[1][1] * s, m[1][2] * s, m[2][0] * s,
+            m[2][1] * s, m[2][2] * s);
     }
 
     Matrix3 Transpose() const
@@ -205,6 +187,11 @@ public:
 
 protected:
     friend class TransformBase;
+    Real product(const Matrix3& o, int r, int c) const
+    {
+        return m[r][0] * o.m[0][c] + m[r][1] * o.m[1][c] + m[r][2] * o.m[2][c];
+    }
+
     Real m[3][3];
 };
 

@@ -55,16 +55,10 @@ public:
     /// Replaces the 3 × 3 block.
     void set3x3Matrix(const Matrix3& mat3)
     {
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c)
-                m[r][c] = mat3.m[r][c];
+        setRows(mat3.m[0][0], mat3.m[0][1], mat3.m[0][2], m[0][3], mat3.m[1][0], mat3.m[1][1], mat3.m[1][2], m[1][3],
+            mat3.m[2][0], mat3.m[2][1], mat3.m[2][2], m[2][3]);
     }
-    void extract3x3Matrix(Matrix3& mat3) const
-    {
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c)
-                mat3.m[r][c] = m[r][c];
-    }
+    void extract3x3Matrix(Matrix3& mat3) const { mat3 = linear(); }
     /// The 3 × 3 block: rotation and scale.
     Matrix3 linear() const
     {
@@ -246,14 +240,9 @@ public:
     /// The determinant of the 3 × 3 block, which is that of the whole matrix.
     Real determinant() const { return linear().Determinant(); }
     /// A singular block gives infinities or NaNs.
-    Affine3 inverse() const
-    {
-        const Matrix3 lin = linear();
-        const Matrix3 adj = lin.Adjugate();
-        const Matrix3 r = adj * (Real(1) / lin.DeterminantFromAdjugate(adj));
-        const Vector3 t = -(r * getTrans());
-        return Affine3(r[0][0], r[0][1], r[0][2], t.x, r[1][0], r[1][1], r[1][2], t.y, r[2][0], r[2][1], r[2][2], t.z);
-    }
+    inline Affine3 inverse() const;
+    /// out[i] = this × in[i] for `count` points; `in` and `out` may be the same array.
+    void transformPoints(const Vector3* in, Vector3* out, size_t count) const;
     /// Position, scale and orientation such that makeTransform(position, scale, orientation) rebuilds the
     /// matrix when it has no shear.
     void decomposition(Vector3& position, Vector3& scale, Quaternion& orientation) const;
@@ -286,32 +275,37 @@ inline void multiplyAffineScalar(const TransformBase& a, const TransformBase& b,
 
 #if VESK_MATH_SSE2
 // Row i of the product is the sum over k of a[i][k] times row k of b: four broadcasts per row and no
-// horizontal adds. The rows are 16-byte aligned.
+// horizontal adds. The rows are 16-byte aligned. Written out row by row: the loop would stay a loop.
+inline __m128 combineRowsSse(__m128 row, __m128 b0, __m128 b1, __m128 b2, __m128 b3)
+{
+    const __m128 r01 =
+        _mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(row, row, 0x00), b0), _mm_mul_ps(_mm_shuffle_ps(row, row, 0x55), b1));
+    const __m128 r23 =
+        _mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(row, row, 0xAA), b2), _mm_mul_ps(_mm_shuffle_ps(row, row, 0xFF), b3));
+    return _mm_add_ps(r01, r23);
+}
+// Rows 0 to 2 of c = a · b, with b's rows given.
+inline void multiplyUpperRowsSse(const TransformBase& a, __m128 b0, __m128 b1, __m128 b2, __m128 b3, TransformBase& c)
+{
+    const __m128 c0 = combineRowsSse(_mm_load_ps(a[0]), b0, b1, b2, b3);
+    const __m128 c1 = combineRowsSse(_mm_load_ps(a[1]), b0, b1, b2, b3);
+    const __m128 c2 = combineRowsSse(_mm_load_ps(a[2]), b0, b1, b2, b3);
+    _mm_store_ps(c[0], c0);
+    _mm_store_ps(c[1], c1);
+    _mm_store_ps(c[2], c2);
+}
 inline void multiply4x4Sse(const TransformBase& a, const TransformBase& b, TransformBase& c)
 {
     const __m128 b0 = _mm_load_ps(b[0]), b1 = _mm_load_ps(b[1]), b2 = _mm_load_ps(b[2]), b3 = _mm_load_ps(b[3]);
-    for (int i = 0; i < 4; ++i) {
-        const __m128 row = _mm_load_ps(a[i]);
-        __m128 r = _mm_mul_ps(_mm_shuffle_ps(row, row, 0x00), b0);
-        r = _mm_add_ps(r, _mm_mul_ps(_mm_shuffle_ps(row, row, 0x55), b1));
-        r = _mm_add_ps(r, _mm_mul_ps(_mm_shuffle_ps(row, row, 0xAA), b2));
-        r = _mm_add_ps(r, _mm_mul_ps(_mm_shuffle_ps(row, row, 0xFF), b3));
-        _mm_store_ps(c[i], r);
-    }
+    const __m128 c3 = combineRowsSse(_mm_load_ps(a[3]), b0, b1, b2, b3);
+    multiplyUpperRowsSse(a, b0, b1, b2, b3, c);
+    _mm_store_ps(c[3], c3);
 }
-// With b's last row (0, 0, 0, 1) the fourth term is a[i][3] in the last lane.
+// With b's last row (0, 0, 0, 1) the fourth term is a[i][3] in the last lane; c's last row is left alone.
 inline void multiplyAffineSse(const TransformBase& a, const TransformBase& b, TransformBase& c)
 {
-    const __m128 b0 = _mm_load_ps(b[0]), b1 = _mm_load_ps(b[1]), b2 = _mm_load_ps(b[2]);
-    const __m128 lastLane = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
-    for (int i = 0; i < 3; ++i) {
-        const __m128 row = _mm_load_ps(a[i]);
-        __m128 r = _mm_mul_ps(_mm_shuffle_ps(row, row, 0x00), b0);
-        r = _mm_add_ps(r, _mm_mul_ps(_mm_shuffle_ps(row, row, 0x55), b1));
-        r = _mm_add_ps(r, _mm_mul_ps(_mm_shuffle_ps(row, row, 0xAA), b2));
-        r = _mm_add_ps(r, _mm_and_ps(row, lastLane));
-        _mm_store_ps(c[i], r);
-    }
+    multiplyUpperRowsSse(a, _mm_load_ps(b[0]), _mm_load_ps(b[1]), _mm_load_ps(b[2]),
+        _mm_castsi128_ps(_mm_set_epi32(0x3F800000, 0, 0, 0)), c);
 }
 #endif
 } // namespace MathDetail
@@ -357,12 +351,100 @@ inline Vector3 operator*(const Matrix4& mat, const Vector3& v)
         (mat[2][0] * v.x + mat[2][1] * v.y + mat[2][2] * v.z + mat[2][3]) * invW);
 }
 
-/// Rotation, scale and translation; the last row is not used.
-inline Vector3 operator*(const Affine3& mat, const Vector3& v)
+namespace MathDetail {
+inline Vector3 transformAffineScalar(const Affine3& mat, const Vector3& v)
 {
     return Vector3(mat[0][0] * v.x + mat[0][1] * v.y + mat[0][2] * v.z + mat[0][3],
         mat[1][0] * v.x + mat[1][1] * v.y + mat[1][2] * v.z + mat[1][3],
         mat[2][0] * v.x + mat[2][1] * v.y + mat[2][2] * v.z + mat[2][3]);
+}
+#if VESK_MATH_SSE2
+// Columns times broadcast components. The transposition depends only on the matrix, so in a loop over
+// points it is done once, outside the loop.
+/// The columns of the 3 × 3 block and the translation (lane 3 zero).
+inline void affineColumnsSse(const Affine3& mat, __m128& c0, __m128& c1, __m128& c2, __m128& t)
+{
+    c0 = _mm_load_ps(mat[0]);
+    c1 = _mm_load_ps(mat[1]);
+    c2 = _mm_load_ps(mat[2]);
+    t = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(c0, c1, c2, t);
+}
+inline Vector3 transformAffineSse(const Affine3& mat, const Vector3& v)
+{
+    __m128 c0, c1, c2, c3;
+    affineColumnsSse(mat, c0, c1, c2, c3);
+    const __m128 r = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(v.x)), _mm_mul_ps(c1, _mm_set1_ps(v.y))),
+        _mm_add_ps(_mm_mul_ps(c2, _mm_set1_ps(v.z)), c3));
+    // Plain float stores: a vector store into the result could alias anything and cost reloads.
+    return Vector3(_mm_cvtss_f32(r), _mm_cvtss_f32(_mm_shuffle_ps(r, r, 0x55)), _mm_cvtss_f32(_mm_movehl_ps(r, r)));
+}
+#endif
+} // namespace MathDetail
+
+namespace MathDetail {
+inline Affine3 inverseAffineScalar(const Affine3& m)
+{
+    const Matrix3 lin = m.linear();
+    const Matrix3 adj = lin.Adjugate();
+    const Matrix3 r = adj * (Real(1) / lin.DeterminantFromAdjugate(adj));
+    const Vector3 t = -(r * m.getTrans());
+    return Affine3(r[0][0], r[0][1], r[0][2], t.x, r[1][0], r[1][1], r[1][2], t.y, r[2][0], r[2][1], r[2][2], t.z);
+}
+#if VESK_MATH_SSE2
+inline __m128 crossSse(__m128 a, __m128 b)
+{
+    // (a.y b.z − a.z b.y, a.z b.x − a.x b.z, a.x b.y − a.y b.x, 0): lane 3 cancels exactly.
+    const __m128 aYzx = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 bYzx = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 c = _mm_sub_ps(_mm_mul_ps(a, bYzx), _mm_mul_ps(aYzx, b));
+    return _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 0, 2, 1));
+}
+// The inverse of the 3 × 3 block has the columns r1 × r2, r2 × r0 and r0 × r1 over the determinant (r the
+// rows); the translation is minus that block times the old one.
+inline Affine3 inverseAffineSse(const Affine3& m)
+{
+    const __m128 r0 = _mm_load_ps(m[0]), r1 = _mm_load_ps(m[1]), r2 = _mm_load_ps(m[2]);
+    __m128 c0 = crossSse(r1, r2), c1 = crossSse(r2, r0), c2 = crossSse(r0, r1);
+    // r0 · c0 over the first three lanes, summed in the scalar order.
+    const __m128 products = _mm_mul_ps(r0, c0);
+    const __m128 det =
+        _mm_add_ss(_mm_add_ss(products, _mm_shuffle_ps(products, products, 0x55)), _mm_movehl_ps(products, products));
+    const __m128 invDet = _mm_div_ps(_mm_set1_ps(1.0f), _mm_shuffle_ps(det, det, 0x00));
+    c0 = _mm_mul_ps(c0, invDet);
+    c1 = _mm_mul_ps(c1, invDet);
+    c2 = _mm_mul_ps(c2, invDet);
+    const __m128 t = _mm_add_ps(
+        _mm_add_ps(_mm_mul_ps(c0, _mm_shuffle_ps(r0, r0, 0xFF)), _mm_mul_ps(c1, _mm_shuffle_ps(r1, r1, 0xFF))),
+        _mm_mul_ps(c2, _mm_shuffle_ps(r2, r2, 0xFF)));
+    __m128 negT = _mm_sub_ps(_mm_setzero_ps(), t);
+    _MM_TRANSPOSE4_PS(c0, c1, c2, negT);
+    Affine3 inv;
+    _mm_store_ps(inv[0], c0);
+    _mm_store_ps(inv[1], c1);
+    _mm_store_ps(inv[2], c2);
+    return inv;
+}
+#endif
+} // namespace MathDetail
+
+inline Affine3 Affine3::inverse() const
+{
+#if VESK_MATH_SSE2
+    return MathDetail::inverseAffineSse(*this);
+#else
+    return MathDetail::inverseAffineScalar(*this);
+#endif
+}
+
+/// Rotation, scale and translation; the last row is not used.
+inline Vector3 operator*(const Affine3& mat, const Vector3& v)
+{
+#if VESK_MATH_SSE2
+    return MathDetail::transformAffineSse(mat, v);
+#else
+    return MathDetail::transformAffineScalar(mat, v);
+#endif
 }
 
 inline Vector4 operator*(const Matrix4& mat, const Vector4& v)

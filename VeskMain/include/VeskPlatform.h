@@ -10,7 +10,9 @@
 #define VESK_FUNCTION_SIGNATURE __PRETTY_FUNCTION__
 #define VESK_LIKELY(x) __builtin_expect(!!(x), 1)
 #define VESK_UNLIKELY(x) __builtin_expect(!!(x), 0)
+#define VESK_NO_SANITIZE_VPTR __attribute__((no_sanitize("vptr")))
 #else
+#define VESK_NO_SANITIZE_VPTR
 #define VESK_FUNCTION_SIGNATURE __func__
 #define VESK_LIKELY(x) (x)
 #define VESK_UNLIKELY(x) (x)

@@ -92,10 +92,14 @@ class Archive;
 class ArchiveFactory;
 class ArchiveManager;
 class DataStream;
+class EmbeddedZipArchiveFactory;
 class FileHandleDataStream;
 class FileStreamDataStream;
+class FileSystemArchiveFactory;
 class FileSystemLayer;
 class ManualResourceLoader;
+class MemoryArchive;
+class MemoryArchiveFactory;
 class MemoryDataStream;
 class Resource;
 class ResourceBackgroundQueue;
@@ -106,6 +110,7 @@ class ResourceManager;
 class ScriptLoader;
 class Serializer;
 class StdDataStream;
+class ZipArchiveFactory;
 struct FileInfo;
 
 // Geometry
@@ -197,6 +202,9 @@ class RenderToVertexBuffer;
 class RenderWindow;
 class PixelBox;
 class PixelUtil;
+
+/// Identifies a resource within its manager: 1, 2, 3, ... in creation order.
+typedef uint64 ResourceHandle;
 
 typedef SharedPtr<DataStream> DataStreamPtr;
 typedef SharedPtr<MemoryDataStream> MemoryDataStreamPtr;

@@ -5,6 +5,26 @@
 
 namespace Vesk {
 
+namespace MathDetail {
+/// acos over [−1, 1] to within about 4e-7 radians (two float steps), several times faster than the library function: the
+/// classical approximation √(1 − |x|) · P(|x|) with a degree-7 polynomial (error 2e-8 before rounding),
+/// reflected for negative x.
+inline float acosPolynomial(float x)
+{
+    const float ax = std::fabs(x);
+    float p = -0.0012624911f;
+    p = p * ax + 0.0066700901f;
+    p = p * ax - 0.0170881256f;
+    p = p * ax + 0.0308918810f;
+    p = p * ax - 0.0501743046f;
+    p = p * ax + 0.0889789874f;
+    p = p * ax - 0.2145988016f;
+    p = p * ax + 1.5707963050f;
+    const float r = std::sqrt(1.0f - ax) * p;
+    return x < 0 ? Math::PI - r : r;
+}
+} // namespace MathDetail
+
 /// A rotation as a quaternion (w, x, y, z), following the right-hand rule.
 class VESK_EXPORT Quaternion {
 public:
@@ -135,15 +155,50 @@ public:
     /// Rotates `v`: with u = (x, y, z), v + 2w(u × v) + 2 u × (u × v).
     Vector3 operator*(const Vector3& v) const
     {
+#if VESK_MATH_SSE2
+        return rotateSse(v);
+#else
+        return rotateScalar(v);
+#endif
+    }
+    /// The portable form of the rotation, kept for checking the SIMD one.
+    Vector3 rotateScalar(const Vector3& v) const
+    {
         const Real uvx = y * v.z - z * v.y, uvy = z * v.x - x * v.z, uvz = x * v.y - y * v.x;
         const Real uuvx = y * uvz - z * uvy, uuvy = z * uvx - x * uvz, uuvz = x * uvy - y * uvx;
-        const Real tw = w + w;
-        return Vector3(v.x + tw * uvx + (uuvx + uuvx), v.y + tw * uvy + (uuvy + uuvy), v.z + tw * uvz + (uuvz + uuvz));
+        return Vector3(
+            v.x + Real(2) * (uvx * w + uuvx), v.y + Real(2) * (uvy * w + uuvy), v.z + Real(2) * (uvz * w + uuvz));
     }
+#if VESK_MATH_SSE2
+    Vector3 rotateSse(const Vector3& v) const
+    {
+        // Cross products as a · b.yzx − a.yzx · b, which come out in (z, x, y) order; lane 3 stays 0.
+        const __m128 q = _mm_loadu_ps(&w);
+        const __m128 u = _mm_shuffle_ps(q, q, _MM_SHUFFLE(0, 3, 2, 1));
+        const __m128 vv =
+            _mm_movelh_ps(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&v.x)), _mm_load_ss(&v.z));
+        const __m128 uYzx = _mm_shuffle_ps(u, u, _MM_SHUFFLE(3, 0, 2, 1));
+        const __m128 uvZxy =
+            _mm_sub_ps(_mm_mul_ps(u, _mm_shuffle_ps(vv, vv, _MM_SHUFFLE(3, 0, 2, 1))), _mm_mul_ps(uYzx, vv));
+        const __m128 uv = _mm_shuffle_ps(uvZxy, uvZxy, _MM_SHUFFLE(3, 0, 2, 1));
+        const __m128 uuvZxy =
+            _mm_sub_ps(_mm_mul_ps(u, _mm_shuffle_ps(uv, uv, _MM_SHUFFLE(3, 0, 2, 1))), _mm_mul_ps(uYzx, uv));
+        const __m128 uuv = _mm_shuffle_ps(uuvZxy, uuvZxy, _MM_SHUFFLE(3, 0, 2, 1));
+        const __m128 t = _mm_add_ps(_mm_mul_ps(uv, _mm_shuffle_ps(q, q, 0x00)), uuv);
+        const __m128 r = _mm_add_ps(vv, _mm_add_ps(t, t));
+        return Vector3(_mm_cvtss_f32(r), _mm_cvtss_f32(_mm_shuffle_ps(r, r, 0x55)), _mm_cvtss_f32(_mm_movehl_ps(r, r)));
+    }
+#endif
 
-    Real Dot(const Quaternion& q) const { return w * q.w + x * q.x + y * q.y + z * q.z; }
+    Real Dot(const Quaternion& q) const
+    {
+        return w * q.w + x * q.x + y * q.y + z * q.z;
+    }
     /// The sum of the squares.
-    Real Norm() const { return w * w + x * x + y * y + z * z; }
+    Real Norm() const
+    {
+        return w * w + x * x + y * y + z * z;
+    }
     /// Returns the previous norm; a zero quaternion stays unchanged.
     Real normalise()
     {
@@ -165,7 +220,10 @@ public:
         return Quaternion(0, 0, 0, 0);
     }
     /// The conjugate: the inverse of a unit quaternion.
-    Quaternion UnitInverse() const { return Quaternion(w, -x, -y, -z); }
+    Quaternion UnitInverse() const
+    {
+        return Quaternion(w, -x, -y, -z);
+    }
     /// For (0, θu): (cos θ, u sin θ).
     Quaternion Exp() const;
     /// For a unit (cos θ, u sin θ): (0, θu).
@@ -190,11 +248,39 @@ public:
         const Real d = Dot(other);
         return Real(1) - d * d < tolerance;
     }
-    bool isNaN() const { return std::isnan(w) || std::isnan(x) || std::isnan(y) || std::isnan(z); }
+    bool isNaN() const
+    {
+        return std::isnan(w) || std::isnan(x) || std::isnan(y) || std::isnan(z);
+    }
 
     /// Spherical interpolation from p (t = 0) to q (t = 1); close quaternions are blended linearly and
     /// normalised.
-    static Quaternion Slerp(Real t, const Quaternion& p, const Quaternion& q, bool shortestPath = false);
+    static Quaternion Slerp(Real t, const Quaternion& p, const Quaternion& q, bool shortestPath = false)
+    {
+        Real c = p.Dot(q);
+        Quaternion target = q;
+        if (c < Real(0) && shortestPath) {
+            c = -c;
+            target = -q;
+        }
+        if (std::fabs(c) < Real(1) - msEpsilon) {
+            // θ = atan2(s, c) with s = √(1 − c²) = sin θ, which is acos c: away from c = ±1 the cheaper
+            // form is as precise. sin((1 − t)θ) = s cos tθ − c sin tθ shares one sine and cosine.
+            const Real s = std::sqrt(Real(1) - c * c);
+            const Real angle = MathDetail::acosPolynomial(c);
+            const Real sinT = std::sin(t * angle);
+            const Real cosT = std::cos(t * angle);
+            const Real coeff1 = sinT / s;
+            const Real coeff0 = cosT - c * coeff1;
+            return p * coeff0 + target * coeff1;
+        }
+        // Nearly the same (or opposite) rotations: a normalised linear blend avoids dividing by sin θ ≈ 0.
+        // For exactly opposite ones without the shortest path, t = 0.5 gives the zero quaternion, which
+        // stays zero.
+        Quaternion result = p * (Real(1) - t) + target * t;
+        result.normalise();
+        return result;
+    }
     /// Slerp that adds `extraSpins` whole turns on the way.
     static Quaternion SlerpExtraSpins(Real t, const Quaternion& p, const Quaternion& q, int extraSpins);
     /// The Squad control points of the segment q1 → q2 of the key sequence q0, q1, q2, q3 (unit
@@ -208,6 +294,15 @@ public:
     /// Normalised linear blend: cheaper than Slerp, without constant angular speed.
     static Quaternion nlerp(Real t, const Quaternion& p, const Quaternion& q, bool shortestPath = false)
     {
+#if VESK_MATH_SSE2
+        return nlerpSse(t, p, q, shortestPath);
+#else
+        return nlerpScalar(t, p, q, shortestPath);
+#endif
+    }
+    /// The portable form of nlerp, kept for checking the SIMD one.
+    static Quaternion nlerpScalar(Real t, const Quaternion& p, const Quaternion& q, bool shortestPath)
+    {
         Quaternion target = q;
         if (shortestPath && p.Dot(q) < 0)
             target = -q;
@@ -215,6 +310,25 @@ public:
         result.normalise();
         return result;
     }
+#if VESK_MATH_SSE2
+    static Quaternion nlerpSse(Real t, const Quaternion& p, const Quaternion& q, bool shortestPath)
+    {
+        const __m128 pv = _mm_loadu_ps(&p.w);
+        __m128 qv = _mm_loadu_ps(&q.w);
+        if (shortestPath && p.Dot(q) < 0)
+            qv = _mm_sub_ps(_mm_setzero_ps(), qv);
+        __m128 r = _mm_add_ps(pv, _mm_mul_ps(_mm_sub_ps(qv, pv), _mm_set1_ps(t)));
+        __m128 sq = _mm_mul_ps(r, r);
+        sq = _mm_add_ps(sq, _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(1, 0, 3, 2)));
+        sq = _mm_add_ss(sq, _mm_shuffle_ps(sq, sq, 0x55));
+        // A zero blend stays zero, as in normalise.
+        if (_mm_cvtss_f32(sq) > Real(0))
+            r = _mm_div_ps(r, _mm_shuffle_ps(_mm_sqrt_ss(sq), _mm_sqrt_ss(sq), 0x00));
+        Quaternion result;
+        _mm_storeu_ps(&result.w, r);
+        return result;
+    }
+#endif
 
     static constexpr Real msEpsilon = Real(1e-03);
     static const Quaternion ZERO;

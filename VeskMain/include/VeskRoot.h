@@ -4,6 +4,7 @@
 #include "VeskFrameListener.h"
 #include "VeskIteratorWrapper.h"
 #include "VeskPrerequisites.h"
+#include "VeskResourceGroupManager.h"
 #include "VeskSingleton.h"
 
 #include <deque>
@@ -138,6 +139,32 @@ public:
     void setBlendWeightsGpuRedundant(bool redundant) { mIsBlendWeightsGpuRedundant = redundant; }
     /// @}
 
+    /// @name Work queue
+    /// @{
+    /// The queue whose request handlers run on worker threads and whose responses are delivered at the end
+    /// of every frame. Root makes a DefaultWorkQueue named "Root"; it is never null.
+    WorkQueue* getWorkQueue() const { return mWorkQueue.get(); }
+    /// Replaces the work queue and deletes the old one (unless it is the same); Root owns the new one and,
+    /// when initialised, starts it. A background queue registered on the old queue moves to the new one.
+    /// Throws InvalidParametersException for null.
+    void setWorkQueue(WorkQueue* queue);
+    /// @}
+
+    /// @name Files
+    /// @{
+    /// Opens a file of the resource group for reading; when the resource system cannot find it, the name is
+    /// opened as a plain file path. Throws FileNotFoundException "'" + filename + "' file not found!" when
+    /// neither works.
+    static DataStreamPtr openFileStream(
+        const String& filename, const String& groupName = ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME);
+    /// Creates a file: a bare file name in a writable location of the resource group when there is one
+    /// (see ResourceGroupManager::createResource), otherwise the name as a plain file path, truncated.
+    /// Throws IOException "Can't open " + filename + " for writing" when it cannot be created.
+    static DataStreamPtr createFileStream(const String& filename,
+        const String& groupName = ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME, bool overwrite = false,
+        const String& locationPattern = "");
+    /// @}
+
     /// Stops the engine: shuts the plug-ins down and releases the scene and resources. The destructor
     /// calls it; a host may call it first. Every call after the first only logs.
     void shutdown();
@@ -213,6 +240,11 @@ protected:
     /// Every scene manager hands out its queued level-of-detail events.
     void handleSceneManagerLodEvents();
 
+    /// The work that waits for the first window (from initialise or the first createRenderWindow): the
+    /// background queue registers on the work queue, the work queue starts and every installed plug-in is
+    /// initialised. Runs once; later calls do nothing.
+    void oneTimePostWindowInit();
+
 private:
     typedef std::set<FrameListener*> FrameListenerSet;
     typedef std::deque<uint32> EventTimesQueue;
@@ -239,7 +271,16 @@ private:
     /// Only when Root made it.
     std::unique_ptr<LogManager> mLogManager;
     std::unique_ptr<DynLibManager> mDynLibManager;
+    std::unique_ptr<ResourceGroupManager> mResourceGroupManager;
+    std::unique_ptr<RenderSystemCapabilitiesManager> mRenderSystemCapabilitiesManager;
     std::unique_ptr<Timer> mTimer;
+    std::unique_ptr<WorkQueue> mWorkQueue;
+    std::unique_ptr<ResourceBackgroundQueue> mResourceBackgroundQueue;
+    std::unique_ptr<FileSystemArchiveFactory> mFileSystemArchiveFactory;
+    std::unique_ptr<EmbeddedZipArchiveFactory> mEmbeddedZipArchiveFactory;
+    std::unique_ptr<ZipArchiveFactory> mZipArchiveFactory;
+    std::unique_ptr<MemoryArchiveFactory> mMemoryArchiveFactory;
+    std::unique_ptr<ArchiveManager> mArchiveManager;
     MovableObjectFactoryMap mMovableObjectFactoryMap;
     /// The built-in movable-object factories.
     std::unique_ptr<LightFactory> mLightFactory;

@@ -24,6 +24,8 @@ public:
     /// the last "." of the stream's name. Throws InvalidParametersException when the name has no
     /// extension and ItemIdentityException when no loader serves it.
     void load(const DataStreamPtr& stream, const String& groupName, SceneNode* rootNode);
+    /// Opens the file of the resource group through the resource group manager and loads that stream.
+    void load(const String& filename, const String& groupName, SceneNode* rootNode);
 
     /// The loader registered under `name`, or null.
     SceneLoader* _getSceneLoader(const String& name) const;

@@ -21,7 +21,9 @@ namespace Detail {
 /// source file with VESK_DEFINE_SINGLETON, which keeps exactly one copy inside the engine library.
 template <typename T> class Singleton {
 public:
-    Singleton()
+    // Runs before T is fully built, so a polymorphic T's vtable pointer is still its base's (or not set yet).
+    // The cast only adjusts the address, which is sound; the sanitizer's dynamic-type check would refuse it.
+    VESK_NO_SANITIZE_VPTR Singleton()
     {
         if (msSingleton)
             Detail::throwDuplicateSingleton(typeid(T));

@@ -2,6 +2,7 @@
 
 #include "VeskDataStream.h"
 #include "VeskException.h"
+#include "VeskResourceGroupManager.h"
 #include "VeskStringUtil.h"
 
 #include <fstream>
@@ -50,6 +51,13 @@ void ConfigFile::parseLine(const String& line, const String& separators, bool tr
 void ConfigFile::load(const String& filename, const String& separators, bool trimWhitespace)
 {
     loadDirect(filename, separators, trimWhitespace);
+}
+
+void ConfigFile::loadFromResourceSystem(
+    const String& filename, const String& resourceGroup, const String& separators, bool trimWhitespace)
+{
+    DataStreamPtr stream = ResourceGroupManager::getSingleton().openResource(filename, resourceGroup);
+    load(stream, separators, trimWhitespace);
 }
 
 void ConfigFile::loadDirect(const String& filename, const String& separators, bool trimWhitespace)

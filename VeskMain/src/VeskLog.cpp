@@ -20,7 +20,7 @@ Log::Log(const String& name, bool debugOutput, bool suppressFileOutput)
     if (!mSuppressFile)
         mLog.open(name.c_str(), std::ios::out | std::ios::trunc);
 
-    if (mDebugOut) {
+    if (debugOutput) {
         const char* term = getenv("TERM");
         mTermHasColours = term && strstr(term, "xterm");
     }
@@ -35,7 +35,7 @@ Log::~Log()
 
 void Log::logMessage(const String& message, LogMessageLevel lml, bool maskDebug)
 {
-    if (static_cast<int>(lml) + static_cast<int>(mLogLevel) < 4)
+    if (static_cast<int>(lml) + static_cast<int>(getLogDetail()) < 4)
         return;
 
     std::lock_guard<std::recursive_mutex> lock(mMutex);
@@ -50,7 +50,7 @@ void Log::logMessage(const String& message, LogMessageLevel lml, bool maskDebug)
     if (skipThisMessage)
         return;
 
-    if (mDebugOut && !maskDebug) {
+    if (isDebugOutputEnabled() && !maskDebug) {
         std::ostream& os = static_cast<int>(lml) >= MSG_WARNING ? std::cerr : std::cout;
         if (mTermHasColours) {
             if (lml == MSG_WARNING)
@@ -67,7 +67,7 @@ void Log::logMessage(const String& message, LogMessageLevel lml, bool maskDebug)
     if (mSuppressFile || !mLog.is_open())
         return;
 
-    if (mTimeStamp) {
+    if (isTimeStampEnabled()) {
         const time_t now = time(nullptr);
         struct tm local;
         localtime_r(&now, &local);

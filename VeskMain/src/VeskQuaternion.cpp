@@ -132,30 +132,6 @@ Radian Quaternion::getYaw(bool reprojectAxis) const
     return Math::ASin(Real(-2) * (x * z - w * y));
 }
 
-Quaternion Quaternion::Slerp(Real t, const Quaternion& p, const Quaternion& q, bool shortestPath)
-{
-    Real c = p.Dot(q);
-    Quaternion target = q;
-    if (c < Real(0) && shortestPath) {
-        c = -c;
-        target = -q;
-    }
-    if (std::fabs(c) < Real(1) - msEpsilon) {
-        // sin θ is the √(1 − c²) that θ came from.
-        const Real s = std::sqrt(Real(1) - c * c);
-        const Real angle = std::atan2(s, c);
-        const Real invSin = Real(1) / s;
-        const Real coeff0 = std::sin((Real(1) - t) * angle) * invSin;
-        const Real coeff1 = std::sin(t * angle) * invSin;
-        return p * coeff0 + target * coeff1;
-    }
-    // Nearly the same (or opposite) rotations: a normalised linear blend avoids dividing by sin θ ≈ 0. For
-    // exactly opposite ones without the shortest path, t = 0.5 gives the zero quaternion, left as it is.
-    Quaternion result = p * (Real(1) - t) + target * t;
-    result.normalise();
-    return result;
-}
-
 Quaternion Quaternion::SlerpExtraSpins(Real t, const Quaternion& p, const Quaternion& q, int extraSpins)
 {
     const Real c = p.Dot(q);

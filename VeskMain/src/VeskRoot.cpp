@@ -1,21 +1,34 @@
 #include "VeskRoot.h"
 
+#include "VeskArchiveManager.h"
 #include "VeskConfigFile.h"
+#include "VeskDataStream.h"
+#include "VeskDefaultWorkQueue.h"
 #include "VeskDynLib.h"
 #include "VeskDynLibManager.h"
 #include "VeskException.h"
+#include "VeskFileSystem.h"
 #include "VeskFrameUpdateFlag.h"
+#include "VeskHardwareBufferManager.h"
 #include "VeskLight.h"
 #include "VeskLogManager.h"
+#include "VeskMemoryArchive.h"
 #include "VeskMovableObjectFactory.h"
 #include "VeskPlugin.h"
+#include "VeskRenderSystemCapabilitiesManager.h"
+#include "VeskResourceBackgroundQueue.h"
+#include "VeskResourceGroupManager.h"
 #include "VeskSceneLoaderManager.h"
 #include "VeskSceneManagerEnumerator.h"
 #include "VeskStringConverter.h"
 #include "VeskStringUtil.h"
 #include "VeskTimer.h"
+#include "VeskZip.h"
 
 #include <algorithm>
+#include <fstream>
+#include <memory>
+#include <thread>
 
 VESK_DEFINE_SINGLETON(Root)
 
@@ -67,25 +80,44 @@ Root::Root(const String& pluginFileName, const String& configFileName, const Str
             mLogManager->createLog(logFileName, true, true, false);
         }
 
-        //  4. The dynamic library manager.
-        //     [later] The archive manager, the resource group manager.
+        //  4. The dynamic library manager, the archive manager, the resource group manager.
         mDynLibManager.reset(new DynLibManager());
+        mArchiveManager.reset(new ArchiveManager());
+        mResourceGroupManager.reset(new ResourceGroupManager());
 
-        //  5. [later] The default work queue named "Root": response processing limited to 10 ms, one
-        //     worker thread per hardware thread (1 when the count is unknown), workers kept away from the
-        //     render system.
+        //  5. The default work queue named "Root": response processing limited to 10 ms, one worker
+        //     thread per hardware thread (1 when the count is unknown), workers kept away from the render
+        //     system. Its workers start with the first window.
+        {
+            std::unique_ptr<DefaultWorkQueue> defaultQueue(new DefaultWorkQueue("Root"));
+            defaultQueue->setResponseProcessingTimeLimit(10);
+            const unsigned hardwareThreads = std::thread::hardware_concurrency();
+            defaultQueue->setWorkerThreadCount(hardwareThreads ? hardwareThreads : 1);
+            defaultQueue->setWorkersCanAccessRenderSystem(false);
+            mWorkQueue = std::move(defaultQueue);
+        }
 
-        //  6. [later] The resource background queue.
+        //  6. The resource background queue (it joins the work queue with the first window).
+        mResourceBackgroundQueue.reset(new ResourceBackgroundQueue());
         //     The scene manager enumerator.
-        //     [later] The shadow texture manager, the render-system capabilities manager, the material,
-        //     mesh, skeleton and particle system managers.
+        mSceneManagerEnum.reset(new SceneManagerEnumerator());
+        //     [later] The shadow texture manager.
+        //     The render-system capabilities manager.
+        mRenderSystemCapabilitiesManager.reset(new RenderSystemCapabilitiesManager());
+        //     [later] The material, mesh, skeleton and particle system managers.
         //     The timer.
         //     [later] The LOD strategy manager.
-        mSceneManagerEnum.reset(new SceneManagerEnumerator());
         mTimer.reset(new Timer());
 
-        //  7. [later] The archive factories, registered in this order: file system, zip, embedded zip,
-        //     memory.
+        //  7. The archive factories, registered in this order: file system, zip, embedded zip, memory.
+        mFileSystemArchiveFactory.reset(new FileSystemArchiveFactory());
+        mArchiveManager->addArchiveFactory(mFileSystemArchiveFactory.get());
+        mZipArchiveFactory.reset(new ZipArchiveFactory());
+        mArchiveManager->addArchiveFactory(mZipArchiveFactory.get());
+        mEmbeddedZipArchiveFactory.reset(new EmbeddedZipArchiveFactory());
+        mArchiveManager->addArchiveFactory(mEmbeddedZipArchiveFactory.get());
+        mMemoryArchiveFactory.reset(new MemoryArchiveFactory());
+        mArchiveManager->addArchiveFactory(mMemoryArchiveFactory.get());
         //  8. [later] The DDS and ETC image codecs.
 
         //  9. [later] The high-level GPU program manager, the external texture source manager, the
@@ -158,18 +190,28 @@ void Root::destroyEverything() noexcept
     mSceneLoaderManager.reset();
     mSceneManagerStack.clear();
     destroySceneManagerEnumerator();
-    //     [later] the render-system capabilities manager, the external texture source manager, the LOD
-    //     strategy manager;
+    //     the render-system capabilities manager,
+    mRenderSystemCapabilitiesManager.reset();
+    //     [later] the external texture source manager, the LOD strategy manager;
     //     the built-in movable-object factories ([later] entity first, then) light, [later] billboard
     //     set, manual object, billboard chain, ribbon trail; the profiler is the host's and never deleted
     //     here;
     mLightFactory.reset();
     //     the movable-object factory table,
     mMovableObjectFactoryMap.clear();
-    //     [later] the archive manager, the archive factories (memory first), the skeleton, mesh,
-    //     controller, high-level GPU program and material managers, the resource background queue, the
-    //     resource group manager, the work queue;
-    //     the timer, the dynamic library manager,
+    //     the archive manager (which hands every archive back to its factory), the archive factories
+    //     (memory first),
+    mArchiveManager.reset();
+    mMemoryArchiveFactory.reset();
+    mZipArchiveFactory.reset();
+    mEmbeddedZipArchiveFactory.reset();
+    mFileSystemArchiveFactory.reset();
+    //     [later] the skeleton, mesh, controller, high-level GPU program and material managers;
+    //     the resource background queue (it leaves the work queue), the resource group manager,
+    mResourceBackgroundQueue.reset();
+    mResourceGroupManager.reset();
+    //     the work queue (its workers are joined), the timer, the dynamic library manager,
+    mWorkQueue.reset();
     mTimer.reset();
     mDynLibManager.reset();
     //     [later] the script compiler manager;
@@ -187,7 +229,12 @@ void Root::shutdown()
     mIsShutDown = true;
 
     //  1. [later] The active render system stops using any viewport.
-    //  2. [later] The resource background queue, then the work queue, shut down.
+    //  2. The resource background queue shuts down (its requests are aborted), then the work queue: its
+    //     workers finish and stop.
+    if (mResourceBackgroundQueue)
+        mResourceBackgroundQueue->shutdown();
+    if (mWorkQueue)
+        mWorkQueue->shutdown();
     //  3. Every scene manager clears its scene.
     if (mSceneManagerEnum)
         mSceneManagerEnum->shutdownAll();
@@ -199,12 +246,59 @@ void Root::shutdown()
     //  5. The scene manager enumerator is deleted, with the scene managers still alive.
     //     [later] The shadow texture manager is deleted.
     destroySceneManagerEnumerator();
-    //  6. [later] The shadow volume extrusion programs, the resources of every resource manager, the
-    //     convex body pool.
+    //  6. [later] The shadow volume extrusion programs;
+    //     the resources of every resource manager;
+    if (mResourceGroupManager)
+        mResourceGroupManager->shutdownAll();
+    //     [later] the convex body pool.
 
     //  7.
     mIsInitialised = false;
     logRootMessage("*-*-* VESK Shutdown");
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Files
+
+DataStreamPtr Root::openFileStream(const String& filename, const String& groupName)
+{
+    if (ResourceGroupManager* rgm = ResourceGroupManager::getSingletonPtr()) {
+        try {
+            return rgm->openResource(filename, groupName);
+        }
+        catch (const FileNotFoundException&) {
+            // Not a resource of the group: the host may have meant a plain path.
+        }
+    }
+    std::unique_ptr<std::ifstream> file(new std::ifstream(filename.c_str(), std::ios::in | std::ios::binary));
+    if (!file->is_open())
+        VESK_THROW(Exception::EXC_FILE_NOT_FOUND, "'" + filename + "' file not found!", "Vesk::Root::openFileStream");
+    return DataStreamPtr(new FileStreamDataStream(filename, file.release(), true));
+}
+
+DataStreamPtr Root::createFileStream(
+    const String& filename, const String& groupName, bool overwrite, const String& locationPattern)
+{
+    String baseName, path;
+    StringUtil::splitFilename(filename, baseName, path);
+    ResourceGroupManager* rgm = ResourceGroupManager::getSingletonPtr();
+    if (path.empty() && rgm) {
+        try {
+            DataStreamPtr stream = rgm->createResource(filename, groupName, overwrite, locationPattern);
+            if (stream)
+                return stream;
+        }
+        catch (const std::exception&) {
+            // No writable location took it: fall back to the plain path.
+        }
+    }
+    // Readable as well, so that what was written can be read back through the same stream.
+    std::unique_ptr<std::fstream> file(
+        new std::fstream(filename.c_str(), std::ios::in | std::ios::out | std::ios::trunc | std::ios::binary));
+    if (!file->is_open())
+        VESK_THROW(
+            Exception::EXC_WRITE_FAILED, "Can't open " + filename + " for writing", "Vesk::Root::createFileStream");
+    return DataStreamPtr(new FileStreamDataStream(filename, file.release(), true));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -316,6 +410,45 @@ void Root::shutdownPlugins()
 {
     for (auto it = mPlugins.rbegin(); it != mPlugins.rend(); ++it)
         (*it)->shutdown();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// First window
+
+void Root::oneTimePostWindowInit()
+{
+    if (mFirstTimePostWindowInit)
+        return;
+    // The background queue registers before the queue it registers on starts.
+    mResourceBackgroundQueue->initialise();
+    mWorkQueue->startup(true);
+    // [later] The material manager, the particle system manager and the mesh manager initialise.
+    for (Plugin* plugin : mPlugins)
+        plugin->initialise();
+    mFirstTimePostWindowInit = true;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Work queue
+
+void Root::setWorkQueue(WorkQueue* queue)
+{
+    if (!queue) {
+        // Frame-ended hands the queue its responses every frame; there is always one.
+        VESK_THROW(Exception::EXC_INVALID_PARAMETERS, "Cannot set a null work queue.", "Root::setWorkQueue");
+    }
+    if (mWorkQueue.get() == queue)
+        return;
+    // The background queue's channel and handlers live on the old queue, which goes now; once it has
+    // registered, it moves to the new one.
+    const bool moveBackgroundQueue = mResourceBackgroundQueue && mResourceBackgroundQueue->_getWorkQueue();
+    if (moveBackgroundQueue)
+        mResourceBackgroundQueue->shutdown();
+    mWorkQueue.reset(queue);
+    if (moveBackgroundQueue)
+        mResourceBackgroundQueue->_initialise(queue);
+    if (mIsInitialised)
+        mWorkQueue->startup(true);
 }
 
 void Root::installPlugin(Plugin* plugin)
@@ -556,9 +689,12 @@ bool Root::_fireFrameEnded(FrameEvent& evt)
 {
     _syncAddedRemovedFrameListeners();
     const bool result = callFrameListeners(&FrameListener::frameEnded, evt, false);
-    // The end-of-frame housekeeping runs even when a listener asked to stop:
-    // [later] the hardware buffer manager (when there is one) releases the temporary buffer copies that
-    // are due; [later] the work queue delivers its responses.
+    // The end-of-frame housekeeping runs even when a listener asked to stop: the hardware buffer manager
+    // (when there is one) releases the temporary buffer copies that are due; the work queue delivers its
+    // responses, within its time budget.
+    if (HardwareBufferManager* bufferManager = HardwareBufferManager::getSingletonPtr())
+        bufferManager->_releaseBufferCopies(false);
+    mWorkQueue->processResponses();
     return result;
 }
 

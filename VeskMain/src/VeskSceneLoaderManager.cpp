@@ -3,6 +3,7 @@
 #include "VeskDataStream.h"
 #include "VeskException.h"
 #include "VeskLogManager.h"
+#include "VeskResourceGroupManager.h"
 #include "VeskSceneLoader.h"
 #include "VeskStringConverter.h"
 #include "VeskStringUtil.h"
@@ -58,6 +59,11 @@ void SceneLoaderManager::registerSceneLoader(const String& name, const StringVec
 void SceneLoaderManager::unregisterSceneLoader(const String& name)
 {
     mSceneLoaders.erase(name);
+}
+
+void SceneLoaderManager::load(const String& filename, const String& groupName, SceneNode* rootNode)
+{
+    load(ResourceGroupManager::getSingleton().openResource(filename, groupName), groupName, rootNode);
 }
 
 void SceneLoaderManager::load(const DataStreamPtr& stream, const String& groupName, SceneNode* rootNode)

@@ -1,0 +1,30 @@
+#ifndef VESK_HARDWAREUNIFORMBUFFER_H
+#define VESK_HARDWAREUNIFORMBUFFER_H
+
+#include "VeskHardwareBuffer.h"
+#include "VeskSharedPtr.h"
+
+namespace Vesk {
+
+/// A named block of raw bytes for render systems that bind uniform buffers to programs.
+class VESK_EXPORT HardwareUniformBuffer : public HardwareBuffer {
+public:
+    /// `mgr` (may be null) is told when the buffer is destroyed.
+    HardwareUniformBuffer(HardwareBufferManagerBase* mgr, size_t sizeBytes, HardwareBuffer::Usage usage,
+        bool useShadowBuffer = false, const String& name = "");
+    ~HardwareUniformBuffer() override;
+
+    HardwareBufferManagerBase* getManager() const { return mMgr; }
+    const String& getName() const { return mName; }
+
+    /// Called by the manager when it is destroyed before this buffer, so the buffer stops reporting to it.
+    void _notifyManagerDestroyed() { mMgr = nullptr; }
+
+protected:
+    HardwareBufferManagerBase* mMgr;
+    String mName;
+};
+
+} // namespace Vesk
+
+#endif

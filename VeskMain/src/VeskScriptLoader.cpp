@@ -1,0 +1,7 @@
+#include "VeskScriptLoader.h"
+
+namespace Vesk {
+
+ScriptLoader::~ScriptLoader() = default;
+
+} // namespace Vesk
