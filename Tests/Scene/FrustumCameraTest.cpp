@@ -1,11 +1,14 @@
 // Frusta and cameras: projection matrices and planes against hand-computed values, refused degenerate
 // projections, visibility tests, reflection and oblique near planes, placement and viewport rays.
 #include <VeskCamera.h>
+#include <VeskDefaultHardwareBufferManager.h>
 #include <VeskException.h>
 #include <VeskFrustum.h>
 #include <VeskMovablePlane.h>
 #include <VeskSceneManager.h>
 #include <VeskSceneNode.h>
+#include <VeskVertexBufferBinding.h>
+#include <VeskVertexIndexData.h>
 
 #include "SceneTestSupport.h"
 
@@ -288,6 +291,68 @@ TEST(Frustum, WorldSpaceCornersAndOutline)
     EXPECT_TRUE(vectorNear(outline[0], f.getWorldSpaceCorners()[0], 1e-5f));
     EXPECT_TRUE(vectorNear(outline[1], f.getWorldSpaceCorners()[1], 1e-5f));
     EXPECT_EQ(outline[6], Vector3::ZERO) << "lines from the eye";
+}
+
+namespace VeskFrustumTests {
+/// Reaches the outline's vertex data.
+class OutlineFrustum : public Frustum {
+public:
+    using Frustum::updateVertexData;
+};
+
+std::vector<float> readOutline(VertexData* data)
+{
+    std::vector<float> floats(32 * 3);
+    data->bufferBinding->getBuffer(0)->readData(0, floats.size() * sizeof(float), floats.data());
+    return floats;
+}
+
+std::vector<float> expectedOutline(const Frustum& f)
+{
+    std::array<Vector3, 32> positions;
+    f._getOutlinePositions(positions);
+    std::vector<float> floats;
+    for (const Vector3& p : positions)
+        floats.insert(floats.end(), {p.x, p.y, p.z});
+    return floats;
+}
+} // namespace VeskFrustumTests
+
+TEST(Frustum, OutlineVertexData)
+{
+    using VeskFrustumTests::OutlineFrustum;
+    {
+        OutlineFrustum noManager;
+        EXPECT_EQ(noManager.updateVertexData(), nullptr) << "nothing to make buffers with";
+    }
+    DefaultHardwareBufferManager manager;
+    OutlineFrustum f;
+    setUpSquareCamera(f);
+    VertexData* data = f.updateVertexData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->numVertices, 32u);
+    EXPECT_EQ(data->vertexLayout->getElementCount(), 1u);
+    EXPECT_EQ(VeskFrustumTests::readOutline(data), VeskFrustumTests::expectedOutline(f));
+
+    // A new projection rewrites the same buffer.
+    f.setFOVy(Degree(60));
+    EXPECT_EQ(f.updateVertexData(), data);
+    EXPECT_EQ(VeskFrustumTests::readOutline(data), VeskFrustumTests::expectedOutline(f));
+
+    f._releaseManualHardwareResources();
+    ASSERT_NE(f.updateVertexData(), nullptr) << "made again";
+}
+
+TEST(Frustum, OutlineOutlivingItsBufferManager)
+{
+    // A frustum destroyed after the manager that made its outline must not ask that manager for anything
+    // (the sanitizers watch this one).
+    VeskFrustumTests::OutlineFrustum f;
+    {
+        DefaultHardwareBufferManager manager;
+        ASSERT_NE(f.updateVertexData(), nullptr);
+    }
+    EXPECT_EQ(HardwareBufferManager::getSingletonPtr(), nullptr);
 }
 
 TEST(Frustum, ProjectSphere)

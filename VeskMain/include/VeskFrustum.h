@@ -6,6 +6,7 @@
 #include "VeskRenderable.h"
 
 #include <array>
+#include <memory>
 
 namespace Vesk {
 
@@ -54,6 +55,8 @@ public:
     Real getBoundingRadius() const override;
     /// Adds the frustum's outline when its debug display is on.
     void _updateRenderQueue(RenderableCollactor* collector) override;
+    /// Drops the outline's vertex data (made again when next needed).
+    void _releaseManualHardwareResources() override;
     uint32 getTypeFlags() const override;
 
     // Renderable slots.
@@ -199,6 +202,12 @@ protected:
     Real finiteFarDistance() const { return mFarDist == 0 ? Real(100000) : mFarDist; }
     /// Stops following `plane` for reflection or for the near plane.
     void unlinkPlane(const MovablePlane* plane);
+    /// The outline as a line list of 32 positions in one vertex buffer, made on first use through the
+    /// global hardware buffer manager and rewritten after the projection changed; null without a manager.
+    VertexData* updateVertexData() const;
+    /// Frees the outline's vertex data, its layout and binding through the manager that made them when that
+    /// manager still exists (a manager frees what it made when it goes).
+    void releaseVertexData() const;
 
     ProjectionType mProjType;
     Radian mFOVy;
@@ -225,6 +234,8 @@ protected:
     bool mFrustumExtentsManuallySet;
     mutable Real mLeft, mRight, mTop, mBottom;
     mutable AxisAlignedBox mBoundingBox;
+    mutable std::unique_ptr<VertexData> mVertexData;
+    mutable HardwareBufferManagerBase* mVertexDataManager;
     MaterialPtr mMaterial;
     mutable Corners mWorldSpaceCorners;
     bool mReflect;

@@ -2,11 +2,14 @@
 
 #include "VeskCamera.h"
 #include "VeskException.h"
+#include "VeskHardwareBufferManager.h"
 #include "VeskMovablePlane.h"
 #include "VeskNode.h"
 #include "VeskRenderableCollactor.h"
 #include "VeskSceneLink.h"
 #include "VeskSceneManager.h"
+#include "VeskVertexBufferBinding.h"
+#include "VeskVertexIndexData.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +19,16 @@ namespace Vesk {
 namespace {
 
 const LightList kFrustumNoLights;
+
+/// No plane has the box wholly on its negative side.
+bool frustumPlanesAcceptBox(const Plane* planes, size_t count, const Vector3& centre, const Vector3& halfSize)
+{
+#if VESK_MATH_SSE2
+    return MathDetail::planesAcceptBoxSse(planes, count, centre, halfSize, Plane::SIDE_NEGATIVE);
+#else
+    return MathDetail::planesAcceptBoxScalar(planes, count, centre, halfSize, Plane::SIDE_NEGATIVE);
+#endif
+}
 
 /// The clip-space x (or y, with `useY`) of a view-space point, through the projection's row and w.
 Real frustumClipCoordinate(const Matrix4& proj, const Vector3& p, bool useY)
@@ -65,6 +78,7 @@ Frustum::Frustum(const String& name)
 
 Frustum::~Frustum()
 {
+    releaseVertexData();
     if (mLinkedReflectPlane)
         mLinkedReflectPlane->_unlinkFrustum(this);
     if (mLinkedObliqueProjPlane)
@@ -577,6 +591,15 @@ bool Frustum::isVisible(const AxisAlignedBox& bound, FrustumPlane* culledBy) con
     updateFrustumPlanes();
     const Vector3 centre = bound.getCenter();
     const Vector3 halfSize = bound.getHalfSize();
+    if (!culledBy) {
+        // The culling walk's question: the plane-set test, four planes at a time where the platform can.
+        const Plane* planes = mFrustumPlanes;
+        if (mFarDist == 0) {
+            return planes[FRUSTUM_PLANE_NEAR].getSide(centre, halfSize) != Plane::SIDE_NEGATIVE &&
+                frustumPlanesAcceptBox(planes + FRUSTUM_PLANE_LEFT, 4, centre, halfSize);
+        }
+        return frustumPlanesAcceptBox(planes, 6, centre, halfSize);
+    }
     for (int plane = 0; plane < 6; ++plane) {
         // An infinite frustum has no far plane to cull against.
         if (plane == FRUSTUM_PLANE_FAR && mFarDist == 0)
@@ -791,8 +814,53 @@ const MaterialPtr& Frustum::getMaterial() const
 
 void Frustum::getRenderOperation(RenderOperation&)
 {
-    // A line list of the 32 outline positions (_getOutlinePositions) in a vertex buffer of their own,
-    // rebuilt when mRecalcVertexData is set, once vertex buffers and render operations exist.
+    // A line list (2) of updateVertexData(), without indexes, once render operations exist.
+}
+
+VertexData* Frustum::updateVertexData() const
+{
+    if (!mVertexData) {
+        HardwareBufferManager* mgr = HardwareBufferManager::getSingletonPtr();
+        if (!mgr)
+            return nullptr;
+        // The layout and binding are the frustum's to free, so that a manager gone first is not asked to.
+        const HardwareVertexBufferSharedPtr buffer =
+            mgr->createVertexBuffer(sizeof(float) * 3, 32, HardwareBuffer::BUF_DYNAMIC_WRITE_ONLY);
+        VertexDeclaration* layout = mgr->createVertexDeclaration();
+        VertexBufferBinding* binding = mgr->createVertexBufferBinding();
+        layout->addElement(0, 0, VET_FLOAT3, SEM_POSITION);
+        binding->setBinding(0, buffer);
+        mVertexData.reset(new VertexData(layout, binding));
+        mVertexDataManager = mgr;
+        mVertexData->firstVertex = 0;
+        mVertexData->numVertices = 32;
+        mRecalcVertexData = true;
+    }
+    if (mRecalcVertexData) {
+        std::array<Vector3, 32> positions;
+        _getOutlinePositions(positions);
+        static_assert(sizeof(positions) == 32 * 3 * sizeof(float), "the positions are packed floats");
+        mVertexData->bufferBinding->getBuffer(0)->writeData(0, sizeof(positions), positions.data(), true);
+        mRecalcVertexData = false;
+    }
+    return mVertexData.get();
+}
+
+void Frustum::releaseVertexData() const
+{
+    if (!mVertexData)
+        return;
+    if (mVertexDataManager && mVertexDataManager == HardwareBufferManager::getSingletonPtr()) {
+        mVertexDataManager->destroyVertexBufferBinding(mVertexData->bufferBinding);
+        mVertexDataManager->destroyVertexDeclaration(mVertexData->vertexLayout);
+    }
+    mVertexData.reset();
+    mVertexDataManager = nullptr;
+}
+
+void Frustum::_releaseManualHardwareResources()
+{
+    releaseVertexData();
 }
 
 void Frustum::getWorldTransforms(Matrix4* xform) const

@@ -61,16 +61,6 @@ inline __m128 nodeQuaternionProduct(__m128 p, __m128 q)
     return _mm_add_ps(r, _mm_mul_ps(pz, t3));
 }
 
-/// a × b for vectors in lanes 0 to 2 (lane 3 is ignored).
-inline __m128 nodeCross(__m128 a, __m128 b)
-{
-    const __m128 aYzx = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1));
-    const __m128 aZxy = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 1, 0, 2));
-    const __m128 bYzx = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 0, 2, 1));
-    const __m128 bZxy = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 1, 0, 2));
-    return _mm_sub_ps(_mm_mul_ps(aYzx, bZxy), _mm_mul_ps(aZxy, bYzx));
-}
-
 /// out = parent · T(position) · R(q) · S(scale), the rows of the local transform built in registers: the
 /// full transform of a node that inherits everything, in one pass.
 inline void nodeConcatenateLocal(
@@ -86,23 +76,17 @@ inline void nodeConcatenateLocal(
         _mm_setr_ps((txy + twz) * scale.x, (1 - (txx + tzz)) * scale.y, (tyz - twx) * scale.z, position.y);
     const __m128 local2 =
         _mm_setr_ps((txz - twy) * scale.x, (tyz + twx) * scale.y, (1 - (txx + tyy)) * scale.z, position.z);
-    const __m128 lastLane = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
-    for (int i = 0; i < 3; ++i) {
-        const __m128 row = _mm_load_ps(parent[i]);
-        __m128 r = _mm_mul_ps(_mm_shuffle_ps(row, row, 0x00), local0);
-        r = _mm_add_ps(r, _mm_mul_ps(_mm_shuffle_ps(row, row, 0x55), local1));
-        r = _mm_add_ps(r, _mm_mul_ps(_mm_shuffle_ps(row, row, 0xAA), local2));
-        r = _mm_add_ps(r, _mm_and_ps(row, lastLane));
-        _mm_store_ps(out[i], r);
-    }
+    const __m128 local3 = _mm_setr_ps(0, 0, 0, 1);
+    MathDetail::multiplyUpperRowsSse(parent, local0, local1, local2, local3, out);
 }
 
 /// `v` turned by the unit quaternion `q`: v + 2w (u × v) + 2 u × (u × v) with u = (x, y, z).
 inline __m128 nodeRotate(__m128 q, __m128 v)
 {
+    // Lane 3 of u holds w; the cross products cancel it exactly.
     const __m128 u = _mm_shuffle_ps(q, q, _MM_SHUFFLE(0, 3, 2, 1));
-    const __m128 uv = nodeCross(u, v);
-    const __m128 uuv = nodeCross(u, uv);
+    const __m128 uv = MathDetail::crossSse(u, v);
+    const __m128 uuv = MathDetail::crossSse(u, uv);
     const __m128 w = _mm_shuffle_ps(q, q, _MM_SHUFFLE(0, 0, 0, 0));
     const __m128 tw = _mm_add_ps(w, w);
     return _mm_add_ps(_mm_add_ps(v, _mm_mul_ps(tw, uv)), _mm_add_ps(uuv, uuv));
