@@ -2,8 +2,9 @@
 // node or a few of them moved, next to hand-written loops doing the same affine concatenation over flat
 // arrays; boxes tested against a frustum; creating named nodes.
 //
-// Counters: "ns/node" is the time of one update divided by the tree's size; "ns/recomputed" divides by the
-// number of nodes whose transform had to be recomputed (the moved nodes and everything below them);
+// Counters: "per node" is the time of one update divided by the tree's size ("12.3n" is 12.3 ns); "per
+// recomputed" divides by the number of nodes whose transform had to be recomputed (the moved nodes and
+// everything below them);
 // "allocs" counts heap allocations made inside the timed region, per iteration.
 #include <VeskCamera.h>
 #include <VeskMovableObject.h>
@@ -168,10 +169,10 @@ std::vector<size_t> pickMoved(size_t treeSize, size_t count, bool leavesOnly)
 void reportPerNode(benchmark::State& state, size_t treeSize, size_t recomputed, long allocations)
 {
     const double iterations = static_cast<double>(state.iterations());
-    state.counters["ns/node"] = benchmark::Counter(
-        iterations * static_cast<double>(treeSize) * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["ns/recomputed"] = benchmark::Counter(
-        iterations * static_cast<double>(recomputed) * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per node"] = benchmark::Counter(
+        iterations * static_cast<double>(treeSize), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per recomputed"] = benchmark::Counter(
+        iterations * static_cast<double>(recomputed), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["recomputed"] = static_cast<double>(recomputed);
     state.counters["allocs"] = static_cast<double>(allocations) / iterations;
 }
@@ -179,12 +180,13 @@ void reportPerNode(benchmark::State& state, size_t treeSize, size_t recomputed, 
 // ---------------------------------------------------------------------------------------------------------
 // The tree
 
-/// Every node (or `state.range(1)` per mille of them) moved, then one update of world transforms and bounds.
+/// Every node (or `state.range(1)` per mille of them) moved, then one update of world transforms and bounds;
+/// with `state.range(2)` every node carries an object, whose world box the bounds take in.
 void BM_TreeUpdate(benchmark::State& state)
 {
     const size_t treeSize = static_cast<size_t>(state.range(0));
     const size_t perMille = static_cast<size_t>(state.range(1));
-    BenchTree tree(treeSize, true);
+    BenchTree tree(treeSize, state.range(2) != 0);
     std::vector<size_t> moved;
     if (perMille >= 1000) {
         for (size_t i = 0; i < treeSize; ++i)
@@ -214,43 +216,14 @@ void BM_TreeUpdate(benchmark::State& state)
     }
     reportPerNode(state, treeSize, recomputed, allocations);
 }
-BENCHMARK(BM_TreeUpdate)->Args({100000, 1000})->Args({100000, 10})->Unit(benchmark::kMicrosecond)->UseRealTime();
-
-/// The same without objects: the world transforms and the derived values, with (null) bounds.
-void BM_TreeUpdateTransformsOnly(benchmark::State& state)
-{
-    const size_t treeSize = static_cast<size_t>(state.range(0));
-    const size_t perMille = static_cast<size_t>(state.range(1));
-    BenchTree tree(treeSize, false);
-    std::vector<size_t> moved;
-    if (perMille >= 1000) {
-        for (size_t i = 0; i < treeSize; ++i)
-            moved.push_back(i);
-    }
-    else {
-        moved = pickMoved(treeSize, treeSize * perMille / 1000, false);
-    }
-    const size_t recomputed = tree.recomputedCount(moved);
-
-    int frame = 0;
-    long allocations = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        ++frame;
-        for (size_t i : moved)
-            tree.move(i, frame);
-        const long before = gBenchAllocations.load(std::memory_order_relaxed);
-        state.ResumeTiming();
-
-        tree.root()->_update(true, false);
-
-        state.PauseTiming();
-        allocations += gBenchAllocations.load(std::memory_order_relaxed) - before;
-        state.ResumeTiming();
-    }
-    reportPerNode(state, treeSize, recomputed, allocations);
-}
-BENCHMARK(BM_TreeUpdateTransformsOnly)->Args({100000, 1000})->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_TreeUpdate)
+    ->ArgNames({"nodes", "movedPerMille", "objects"})
+    ->Args({100000, 1000, 0})
+    ->Args({100000, 10, 0})
+    ->Args({100000, 1000, 1})
+    ->Args({100000, 10, 1})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 /// A fixed number of moved leaves in trees of different sizes: the cost follows what moved.
 void BM_TreeUpdateHundredLeaves(benchmark::State& state)
@@ -406,8 +379,8 @@ void BM_CreateNamedNodes(benchmark::State& state)
         sm.clearScene();
         state.ResumeTiming();
     }
-    state.counters["ns/node"] = benchmark::Counter(static_cast<double>(state.iterations() * count) * 1e-9,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per node"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * count), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CreateNamedNodes)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -18,19 +18,11 @@
 using namespace Vesk;
 using VeskMathTest::matrixNear;
 using VeskSceneTest::quaternionNear;
+using VeskSceneTest::setUpSquareCamera;
 using VeskSceneTest::vectorNear;
 using VeskTest::expectThrowWith;
 
 namespace {
-
-/// A perspective camera at the origin looking down −Z: near 1, far 100, a 90° field of view.
-void setUpSquareCamera(Frustum& f, Real aspect = 1)
-{
-    f.setNearClipDistance(1);
-    f.setFarClipDistance(100);
-    f.setFOVy(Degree(90));
-    f.setAspectRatio(aspect);
-}
 
 ::testing::AssertionResult planeNear(const Plane& actual, const Vector3& normal, Real d, Real tol = 1e-5f)
 {

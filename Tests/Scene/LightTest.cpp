@@ -208,10 +208,7 @@ TEST_F(LightTest, ShadowDistances)
 TEST(Light, NearClipVolume)
 {
     Camera cam("cam", nullptr);
-    cam.setNearClipDistance(1);
-    cam.setFarClipDistance(100);
-    cam.setFOVy(Degree(90));
-    cam.setAspectRatio(1);
+    VeskSceneTest::setUpSquareCamera(cam);
 
     Light light("light");
     makePointLight(light, 1000, Vector3(0, 0, -10));
@@ -236,10 +233,7 @@ TEST(Light, NearClipVolume)
 TEST(Light, FrustumClipVolumes)
 {
     Camera cam("cam", nullptr);
-    cam.setNearClipDistance(1);
-    cam.setFarClipDistance(100);
-    cam.setFOVy(Degree(90));
-    cam.setAspectRatio(1);
+    VeskSceneTest::setUpSquareCamera(cam);
 
     Light inside("inside");
     makePointLight(inside, 1000, Vector3(0, 0, -10));

@@ -165,6 +165,15 @@ public:
     std::vector<const Vesk::Node*> destroyed;
 };
 
+/// A perspective frustum at the origin looking down −Z: near 1, far 100, a 90° field of view.
+inline void setUpSquareCamera(Vesk::Frustum& f, Vesk::Real aspect = 1)
+{
+    f.setNearClipDistance(1);
+    f.setFarClipDistance(100);
+    f.setFOVy(Vesk::Degree(90));
+    f.setAspectRatio(aspect);
+}
+
 /// A Root (with the test's quiet log manager) and a generic scene manager.
 class SceneFixture : public VeskTest::QuietLogFixture {
 protected:

@@ -200,6 +200,23 @@ protected:
     bool isFrustumOutOfDate() const;
     /// The far distance used for bounds and corners: the far distance, or 100000 when infinite.
     Real finiteFarDistance() const { return mFarDist == 0 ? Real(100000) : mFarDist; }
+    /// Takes up a move of the linked reflection plane: true (and the view marked) when it moved.
+    bool updateLinkedReflection() const;
+    /// Whether a plane, in order and without the far plane of an infinite frustum, makes `culls` true;
+    /// that plane goes to `culledBy`.
+    template <typename Culls> bool firstCullingPlane(Culls culls, FrustumPlane* culledBy) const
+    {
+        for (int plane = 0; plane < 6; ++plane) {
+            if (plane == FRUSTUM_PLANE_FAR && mFarDist == 0)
+                continue;
+            if (culls(mFrustumPlanes[plane])) {
+                if (culledBy)
+                    *culledBy = static_cast<FrustumPlane>(plane);
+                return true;
+            }
+        }
+        return false;
+    }
     /// Stops following `plane` for reflection or for the near plane.
     void unlinkPlane(const MovablePlane* plane);
     /// The outline as a line list of 32 positions in one vertex buffer, made on first use through the

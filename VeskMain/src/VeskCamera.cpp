@@ -1,6 +1,5 @@
 #include "VeskCamera.h"
 
-#include "VeskMovablePlane.h"
 #include "VeskSceneLink.h"
 #include "VeskSceneManager.h"
 #include "VeskSceneNode.h"
@@ -180,16 +179,8 @@ bool Camera::isViewOutOfDate() const
         mRealPosition = mPosition;
     }
 
-    if (mLinkedReflectPlane) {
-        const Plane& derived = mLinkedReflectPlane->_getDerivedPlane();
-        if (derived != mLastLinkedReflectionPlane) {
-            mReflectPlane = derived;
-            mReflectMatrix = Math::buildReflectionMatrix(derived);
-            mLastLinkedReflectionPlane = derived;
-            mRecalcView = true;
-            mRecalcWindow = true;
-        }
-    }
+    if (updateLinkedReflection())
+        mRecalcWindow = true;
 
     if (mRecalcView) {
         if (mReflect) {

@@ -406,16 +406,22 @@ bool Frustum::isViewOutOfDate() const
             mRecalcView = true;
         }
     }
-    if (mLinkedReflectPlane) {
-        const Plane& derived = mLinkedReflectPlane->_getDerivedPlane();
-        if (derived != mLastLinkedReflectionPlane) {
-            mReflectPlane = derived;
-            mReflectMatrix = Math::buildReflectionMatrix(derived);
-            mLastLinkedReflectionPlane = derived;
-            mRecalcView = true;
-        }
-    }
+    updateLinkedReflection();
     return mRecalcView;
+}
+
+bool Frustum::updateLinkedReflection() const
+{
+    if (!mLinkedReflectPlane)
+        return false;
+    const Plane& derived = mLinkedReflectPlane->_getDerivedPlane();
+    if (derived == mLastLinkedReflectionPlane)
+        return false;
+    mReflectPlane = derived;
+    mReflectMatrix = Math::buildReflectionMatrix(derived);
+    mLastLinkedReflectionPlane = derived;
+    mRecalcView = true;
+    return true;
 }
 
 void Frustum::updateViewImpl() const
@@ -600,47 +606,21 @@ bool Frustum::isVisible(const AxisAlignedBox& bound, FrustumPlane* culledBy) con
         }
         return frustumPlanesAcceptBox(planes, 6, centre, halfSize);
     }
-    for (int plane = 0; plane < 6; ++plane) {
-        // An infinite frustum has no far plane to cull against.
-        if (plane == FRUSTUM_PLANE_FAR && mFarDist == 0)
-            continue;
-        if (mFrustumPlanes[plane].getSide(centre, halfSize) == Plane::SIDE_NEGATIVE) {
-            if (culledBy)
-                *culledBy = static_cast<FrustumPlane>(plane);
-            return false;
-        }
-    }
-    return true;
+    return !firstCullingPlane(
+        [&](const Plane& p) { return p.getSide(centre, halfSize) == Plane::SIDE_NEGATIVE; }, culledBy);
 }
 
 bool Frustum::isVisible(const Sphere& bound, FrustumPlane* culledBy) const
 {
     updateFrustumPlanes();
-    for (int plane = 0; plane < 6; ++plane) {
-        if (plane == FRUSTUM_PLANE_FAR && mFarDist == 0)
-            continue;
-        if (mFrustumPlanes[plane].getDistance(bound.getCenter()) < -bound.getRadius()) {
-            if (culledBy)
-                *culledBy = static_cast<FrustumPlane>(plane);
-            return false;
-        }
-    }
-    return true;
+    return !firstCullingPlane(
+        [&](const Plane& p) { return p.getDistance(bound.getCenter()) < -bound.getRadius(); }, culledBy);
 }
 
 bool Frustum::isVisible(const Vector3& vert, FrustumPlane* culledBy) const
 {
     updateFrustumPlanes();
-    for (int plane = 0; plane < 6; ++plane) {
-        if (plane == FRUSTUM_PLANE_FAR && mFarDist == 0)
-            continue;
-        if (mFrustumPlanes[plane].getSide(vert) == Plane::SIDE_NEGATIVE) {
-            if (culledBy)
-                *culledBy = static_cast<FrustumPlane>(plane);
-            return false;
-        }
-    }
-    return true;
+    return !firstCullingPlane([&](const Plane& p) { return p.getSide(vert) == Plane::SIDE_NEGATIVE; }, culledBy);
 }
 
 bool Frustum::projectSphere(const Sphere& sphere, Real* left, Real* top, Real* right, Real* bottom) const

@@ -12,7 +12,8 @@ namespace NodeUpdate {
 /// The process-wide frame counter the walk stamps nodes with, fetched once when the library loads.
 extern FrameUpdateFlag& gFrameUpdateFlag;
 
-/// What the update of a plain node reads: flags, links, local and derived values, the cached transform.
+/// What the update of a plain node reads: flags, links, local and derived values and the cached
+/// transform, which Node keeps in its first four lines.
 struct NodePrefetch {
     static void lines(const Node* node)
     {

@@ -90,12 +90,10 @@ struct SceneNode::UpdatePrefetch {
     /// nodes.
     static void lines(const Node* node)
     {
-        const char* p = reinterpret_cast<const char*>(node);
-        __builtin_prefetch(p, 1);
-        __builtin_prefetch(p + 64, 1);
-        __builtin_prefetch(p + 128, 1);
-        __builtin_prefetch(p + 192, 1);
-        __builtin_prefetch(p + 320, 1);
+        NodeUpdate::NodePrefetch::lines(node);
+        const SceneNode* sn = static_cast<const SceneNode*>(node);
+        __builtin_prefetch(&sn->mWorldAABB, 1);
+        __builtin_prefetch(&sn->mObjectsByName);
     }
     /// What those lines point to: the first object (its base part and what follows it, where classes keep
     /// their local bounds) and the children list.
