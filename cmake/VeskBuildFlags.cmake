@@ -18,6 +18,16 @@ if(VESK_SANITIZE)
   target_link_options(vesk_build_flags INTERFACE -fsanitize=${VESK_SANITIZE})
 endif()
 
+# Fuzz builds instrument every project target for coverage, so that libFuzzer explores the engine's own code
+# and not only the targets; the fuzz executables themselves add -fsanitize=fuzzer, which links libFuzzer.
+if(VESK_BUILD_FUZZERS)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "VESK_BUILD_FUZZERS needs clang (the fuzz preset uses clang++-14)")
+  endif()
+  target_compile_options(vesk_build_flags INTERFACE -fsanitize=fuzzer-no-link)
+  target_link_options(vesk_build_flags INTERFACE -fsanitize=fuzzer-no-link)
+endif()
+
 # Adds the project's flags to a target and the unity batching when it is asked for.
 function(vesk_target_defaults target)
   target_link_libraries(${target} PRIVATE $<BUILD_INTERFACE:vesk_build_flags>)

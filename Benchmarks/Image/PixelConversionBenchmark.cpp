@@ -3,37 +3,13 @@
 
 #include <VeskPixelFormat.h>
 
+#include "VeskBenchmarkAllocations.h"
+
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <random>
 #include <vector>
-
-namespace {
-std::atomic<long> gAllocations{0};
-}
-
-// Counting replacements of the global allocation functions; the compiler cannot see that they pair up.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n)
-{
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -73,9 +49,9 @@ void convert(benchmark::State& state, PixelFormat from, PixelFormat to, bool pit
     Image dst(to, pitched);
     long allocations = 0;
     for (auto _ : state) {
-        const long before = gAllocations.load(std::memory_order_relaxed);
+        const long before = VeskBench::allocationCount();
         PixelUtil::bulkPixelConversion(src.box, dst.box);
-        allocations += gAllocations.load(std::memory_order_relaxed) - before;
+        allocations += VeskBench::allocationCount() - before;
         benchmark::DoNotOptimize(dst.bytes.data());
         benchmark::ClobberMemory();
     }
@@ -133,9 +109,9 @@ void flip(benchmark::State& state)
     Image img(PF_A8R8G8B8, false);
     long allocations = 0;
     for (auto _ : state) {
-        const long before = gAllocations.load(std::memory_order_relaxed);
+        const long before = VeskBench::allocationCount();
         PixelUtil::bulkPixelVerticalFlip(img.box);
-        allocations += gAllocations.load(std::memory_order_relaxed) - before;
+        allocations += VeskBench::allocationCount() - before;
         benchmark::ClobberMemory();
     }
     const int64_t pixels = int64_t(kSize) * kSize;

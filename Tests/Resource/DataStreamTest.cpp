@@ -438,18 +438,30 @@ TEST(MemoryDataStream, CopiesWhatASourceOfKnownSizeReallyDelivers)
     EXPECT_EQ(copy.getAsString(), "0123456789");
 }
 
-#ifndef __SANITIZE_ADDRESS__
-// AddressSanitizer ends the process on an allocation it cannot satisfy instead of throwing, so this runs in
-// the builds without it.
-TEST(MemoryDataStream, AnAbsurdSourceSizeIsAnEngineError)
+// A size read from a damaged or hostile archive header is believed only as far as data arrives: the copy
+// never allocates what the claim says up front, and holds what is really there.
+TEST(MemoryDataStream, AnAbsurdSourceSizeCostsOnlyTheDataThere)
 {
     VeskTest::ScratchDir dir("vesk-streams");
     const std::string path = dir.write("huge.bin", "tiny");
     FileStreamDataStream liar("huge.bin", new std::ifstream(path, std::ios::binary), size_t(1) << 60);
-    VeskTest::expectThrowWith<InternalErrorException>([&] { MemoryDataStream copy("copy", liar); },
-        "Cannot allocate 1152921504606846976 bytes for memory stream 'copy'", "MemoryDataStream::MemoryDataStream");
+    MemoryDataStream copy("copy", liar);
+    EXPECT_EQ(copy.size(), 4u);
+    EXPECT_EQ(copy.getAsString(), "tiny");
 }
-#endif
+
+TEST(MemoryDataStream, CopiesALargeSourceWholeAcrossBlockGrowth)
+{
+    // Past the size a copy allocates in one go, so the block grows while the data keeps coming.
+    std::string content((size_t(16) << 20) + 1000, 'a');
+    for (size_t i = 0; i < content.size(); i += 4093)
+        content[i] = static_cast<char>('b' + i % 20);
+    TrickleStream source(content, content.size());
+    MemoryDataStream copy(source);
+    ASSERT_EQ(copy.size(), content.size());
+    EXPECT_EQ(memcmp(copy.getPtr(), content.data(), content.size()), 0);
+    EXPECT_TRUE(source.eof());
+}
 
 TEST(MemoryDataStream, FreesAHostBlockOnCloseOnlyWhenAsked)
 {

@@ -86,9 +86,12 @@ public:
     /// Allocates an uninitialised block of `size` bytes.
     explicit MemoryDataStream(size_t size, bool freeOnClose = true, bool readOnly = false);
     MemoryDataStream(const String& name, size_t size, bool freeOnClose = true, bool readOnly = false);
-    /// Copies the source into a new block. A source that knows its size gives its remaining bytes in one
-    /// read; a source of unknown size (0) that is not at its end gives its whole content through getAsString.
-    /// An allocation the system refuses throws InternalErrorException.
+    /// Copies the source into a new block. A source that knows its size gives its remaining bytes up to that
+    /// size, read until a read delivers less than asked; a source of unknown size (0) that is not at its end
+    /// gives its whole content through getAsString. A size above 16 MiB is an upper bound only: the block
+    /// starts at 16 MiB and grows while the source keeps delivering, so a damaged header claiming gigabytes
+    /// costs no more than the data really there. An allocation the system refuses throws
+    /// InternalErrorException.
     explicit MemoryDataStream(DataStream& sourceStream, bool freeOnClose = true, bool readOnly = false);
     explicit MemoryDataStream(const DataStreamPtr& sourceStream, bool freeOnClose = true, bool readOnly = false);
     MemoryDataStream(const String& name, DataStream& sourceStream, bool freeOnClose = true, bool readOnly = false);

@@ -1,6 +1,7 @@
 #ifndef VESK_FRUSTUM_H
 #define VESK_FRUSTUM_H
 
+#include "VeskCommon.h"
 #include "VeskMovableObject.h"
 #include "VeskPlaneBoundedVolume.h"
 #include "VeskRenderable.h"
@@ -21,9 +22,6 @@ enum FrustumPlane : int {
     FRUSTUM_PLANE_TOP = 4,
     FRUSTUM_PLANE_BOTTOM = 5
 };
-
-/// Screen orientations of devices that turn; no frustum supports them.
-enum OrientationMode : int { OR_DEGREE_0 = 0, OR_DEGREE_90 = 1, OR_DEGREE_180 = 2, OR_DEGREE_270 = 3 };
 
 /// A projection (perspective or orthographic) placed in the world: the view and projection matrices, the
 /// six clip planes and the eight corners, all derived lazily, and visibility tests against them. A far

@@ -42,6 +42,7 @@ template <typename T> class Singleton;
 
 // Engine core
 class Any;
+class ConfigDialog;
 class ConfigFile;
 class DynLib;
 class DynLibManager;
@@ -144,6 +145,8 @@ class Entity;
 class Frustum;
 class InstanceManager;
 class Light;
+template <typename T> class HashedVector;
+typedef HashedVector<Light*> LightList;
 class LightFactory;
 class LodListener;
 class MovableObject;
@@ -188,9 +191,11 @@ class Technique;
 // Render pipeline
 class DepthBuffer;
 class DriverVersion;
+class HardwareOcclusionQuery;
 class MultiRenderTarget;
 class RenderOperation;
 class RenderQueue;
+class RenderQueueInvocationSequence;
 class RenderSystem;
 class RenderSystemCapabilities;
 class RenderSystemCapabilitiesManager;
@@ -200,8 +205,20 @@ class RenderTargetListener;
 class RenderTexture;
 class RenderToVertexBuffer;
 class RenderWindow;
+struct RenderWindowDescription;
+struct Box;
 class PixelBox;
 class PixelUtil;
+
+// Materials, programs and textures
+class GpuProgram;
+class GpuProgramParameters;
+class HardwarePixelBuffer;
+class Material;
+class Pass;
+class Technique;
+class Texture;
+class TextureUnitState;
 
 /// Identifies a resource within its manager: 1, 2, 3, ... in creation order.
 typedef uint64 ResourceHandle;
@@ -214,10 +231,14 @@ typedef SharedPtr<HardwareIndexBuffer> HardwareIndexBufferSharedPtr;
 typedef SharedPtr<HardwareUniformBuffer> HardwareUniformBufferSharedPtr;
 typedef SharedPtr<HardwareCounterBuffer> HardwareCounterBufferSharedPtr;
 typedef SharedPtr<RenderToVertexBuffer> RenderToVertexBufferSharedPtr;
-typedef SharedPtr<Material> MaterialPtr;
 typedef SharedPtr<GpuProgramParameters> GpuProgramParametersSharedPtr;
+typedef SharedPtr<Material> MaterialPtr;
+typedef SharedPtr<Texture> TexturePtr;
 typedef SharedPtr<AnimableValue> AnimableValuePtr;
 typedef SharedPtr<ShadowCameraSetup> ShadowCameraSetupPtr;
+
+typedef std::vector<RenderWindowDescription> RenderWindowDescriptionList;
+typedef std::vector<RenderWindow*> RenderWindowList;
 
 typedef std::vector<FileInfo> FileInfoList;
 typedef SharedPtr<FileInfoList> FileInfoListPtr;

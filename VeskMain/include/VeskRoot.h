@@ -14,6 +14,7 @@
 namespace Vesk {
 
 typedef std::vector<Plugin*> PluginInstanceList;
+typedef std::vector<RenderSystem*> RenderSystemList;
 typedef std::vector<DynLib*> PluginLibList;
 typedef std::map<String, MovableObjectFactory*> MovableObjectFactoryMap;
 typedef ConstMapIterator<MovableObjectFactoryMap> MovableObjectFactoryIterator;
@@ -70,11 +71,66 @@ public:
 
     /// @name Render system
     /// @{
+    /// Called by render-system plug-ins when they are installed: the render system becomes available
+    /// (Root does not own it).
+    void addRenderSystem(RenderSystem* newRend);
+    /// The render systems available, in the order they were added.
+    const RenderSystemList& getAvailableRenderers() const { return mRenderers; }
+    /// The available render system of that name; null for an empty or unknown name.
+    RenderSystem* getRenderSystemByName(const String& name) const;
+    /// Makes `system` the active render system, shutting the previous one down, and tells the render
+    /// systems' shared listener ("RenderSystemChanged").
+    void setRenderSystem(RenderSystem* system);
     /// The active render system, or null when none has been selected.
     RenderSystem* getRenderSystem() const { return mActiveRenderer; }
+
+    /// Reads the configuration file: every render system gets the options of its section, and the one
+    /// named by "Render System" becomes active when its options are acceptable. False when the file is
+    /// missing, names no available render system or its options are refused; true without a file name.
+    bool restoreConfig();
+    /// Writes the active render system's name and every available render system's options to the
+    /// configuration file (nothing without a file name). Raises IOException when the file cannot be written.
+    void saveConfig();
+    /// With a dialog: restores the configuration, lets the user choose and saves the choice; true when the
+    /// user confirmed. Without one: activates the first available render system; false when there is none.
+    bool showConfigDialog(ConfigDialog* dialog);
+
+    /// Starts the active render system (InvalidStateException without one), with a first window when
+    /// `autoCreateWindow` is set, which is returned. `customCapabilitiesConfig` names a configuration file
+    /// choosing capabilities the render system is to behave as ("Custom Capabilities", from the capability
+    /// files of its "Capabilities Database" section).
+    RenderWindow* initialise(bool autoCreateWindow, const String& windowTitle = "Vesk Render Window",
+        const String& customCapabilitiesConfig = "");
+    bool isInitialised() const { return mIsInitialised; }
+    /// Makes the active render system behave as `capabilities` describe (before initialise only).
+    void useCustomRenderSystemCapabilities(RenderSystemCapabilities* capabilities);
+
+    /// Creates a window through the active render system (after initialise). The first window of the
+    /// engine becomes the primary one and triggers the one-time start of the managers and plug-ins.
+    RenderWindow* createRenderWindow(const String& name, unsigned int width, unsigned int height, bool fullScreen,
+        const NameValuePairList* miscParams = nullptr);
+    /// Creates several windows at once; the first one created may become the primary one.
+    bool createRenderWindows(
+        const RenderWindowDescriptionList& renderWindowDescriptions, RenderWindowList& createdWindows);
     /// The window made by initialise, or null.
     RenderWindow* getAutoCreatedWindow() const { return mAutoWindow; }
-    bool isInitialised() const { return mIsInitialised; }
+
+    /// @name Render targets of the active render system
+    /// Each raises InvalidStateException without an active render system.
+    /// @{
+    RenderTarget* getRenderTarget(const String& name);
+    /// Gives the target up without deleting it; returns it (null when the render system does not hold it).
+    RenderTarget* detachRenderTarget(RenderTarget* pWin);
+    RenderTarget* detachRenderTarget(const String& name);
+    /// Detaches and deletes the target.
+    void destroyRenderTarget(RenderTarget* target);
+    void destroyRenderTarget(const String& name);
+    /// @}
+
+    /// The number of display monitors; InvalidStateException without an active render system.
+    unsigned int getDisplayMonitorCount() const;
+    /// Packs a colour in the active render system's vertex colour order (ARGB without one).
+    void convertColourValue(const ColourValue& colour, uint32* pDest);
     /// @}
 
     /// @name Scene managers
@@ -239,6 +295,8 @@ protected:
     void destroySceneManagerEnumerator() noexcept;
     /// Every scene manager hands out its queued level-of-detail events.
     void handleSceneManagerLodEvents();
+    /// Raises InvalidStateException from `source` unless Root is initialised and has a render system.
+    void checkWindowsCanBeCreated(const char* noRenderSystemMessage, const char* source) const;
 
     /// The work that waits for the first window (from initialise or the first createRenderWindow): the
     /// background queue registers on the work queue, the work queue starts and every installed plug-in is
@@ -263,6 +321,7 @@ private:
     bool stopPluginLibrary(DynLib* lib);
 
     // Declaration order matters: members are released in the reverse order (see destroyEverything).
+    RenderSystemList mRenderers;
     RenderSystem* mActiveRenderer;
     String mVersion;
     String mConfigFileName;

@@ -14,6 +14,7 @@ class VESK_EXPORT Timer {
 public:
     /// Starts counting at once.
     Timer();
+    virtual ~Timer();
 
     /// Takes both start points again.
     void reset();
@@ -27,8 +28,12 @@ public:
     uint32 getMillisecondsCPU() const;
     uint64 getMicrosecondsCPU() const;
 
+protected:
+    /// Wall-clock time since the reset. A clock driven by hand (tests, replays) overrides it; every wall-clock
+    /// reading goes through it.
+    virtual uint64 elapsedNanoseconds() const;
+
 private:
-    uint64 elapsedNanoseconds() const;
     uint64 elapsedCpuMicroseconds() const;
 
     std::chrono::steady_clock::time_point mStart;

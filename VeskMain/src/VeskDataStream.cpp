@@ -21,6 +21,9 @@ namespace {
 // skip.
 const size_t kLineChunkSize = 127;
 
+// A copy from a stream allocates the size the stream reports in one go only up to this; see copyFrom.
+const size_t kTrustedCopySize = size_t(16) << 20;
+
 // Finds the first byte of a block that is one of a set of delimiters. Embedded zero bytes are ordinary bytes:
 // a line may hold them.
 class DelimiterSet {
@@ -319,10 +322,28 @@ void MemoryDataStream::copyFrom(DataStream& sourceStream)
         mSize = content.size();
     }
     else {
-        mData = allocateStreamBlock(sourceSize, mName);
-        // A source may deliver less than it announced (a damaged archive entry); the stream then holds, and
-        // reports the size of, what was really read.
-        mSize = sourceStream.read(mData, sourceSize);
+        // The block is held here until the reads have succeeded: a source that fails (a damaged archive
+        // entry) throws out of the constructor, and no destructor would free the block then.
+        //
+        // A source may deliver less than it announced; the stream then holds, and reports the size of, what
+        // was really read. A large size is believed only as far as data arrives: a damaged or hostile archive
+        // header may claim gigabytes for a few bytes, so beyond kTrustedCopySize the block grows with the data.
+        size_t capacity = std::min(sourceSize, kTrustedCopySize);
+        std::unique_ptr<uchar[]> block(allocateStreamBlock(capacity, mName));
+        size_t filled = sourceStream.read(block.get(), capacity);
+        while (filled == capacity && capacity < sourceSize) {
+            const size_t grown = capacity < sourceSize / 2 ? capacity * 2 : sourceSize;
+            std::unique_ptr<uchar[]> larger(allocateStreamBlock(grown, mName));
+            memcpy(larger.get(), block.get(), filled);
+            block = std::move(larger);
+            capacity = grown;
+            const size_t got = sourceStream.read(block.get() + filled, capacity - filled);
+            if (got == 0)
+                break;
+            filled += got;
+        }
+        mSize = filled;
+        mData = block.release();
     }
     mPos = mData;
     mEnd = mData + mSize;

@@ -2,6 +2,9 @@
 
 #include "VeskException.h"
 #include "VeskHardwareBufferManager.h"
+#include "VeskRenderSystem.h"
+#include "VeskRenderSystemCapabilities.h"
+#include "VeskRoot.h"
 
 namespace Vesk {
 namespace GeometryLink {
@@ -16,24 +19,41 @@ HardwareBufferManagerBase* managerOrGlobal(HardwareBufferManagerBase* mgr, const
     return global;
 }
 
-// The render system's interface is not part of the library yet, so nothing can be asked of Root's current
-// render system: every question gets the answer for running without one. Once RenderSystem exists, these three
-// ask Root::getSingletonPtr()->getRenderSystem() (when both exist) for its packed colour type and its
-// "vertex_program" and vertex-instance-data capabilities.
+namespace {
 
-bool renderSystemPackedColourType(VertexElementType&)
+/// The render system geometry is made for: Root's active one, when both exist.
+const RenderSystem* currentRenderSystem()
 {
-    return false;
+    const Root* root = Root::getSingletonPtr();
+    return root ? root->getRenderSystem() : nullptr;
+}
+
+bool currentRenderSystemHas(Capabilities capability)
+{
+    const RenderSystem* rs = currentRenderSystem();
+    const RenderSystemCapabilities* caps = rs ? rs->getCapabilities() : nullptr;
+    return caps && caps->hasCapability(capability);
+}
+
+} // namespace
+
+bool renderSystemPackedColourType(VertexElementType& type)
+{
+    const RenderSystem* rs = currentRenderSystem();
+    if (!rs)
+        return false;
+    type = rs->getPackedColourType();
+    return true;
 }
 
 bool renderSystemHasVertexPrograms()
 {
-    return false;
+    return currentRenderSystemHas(RSC_VERTEX_PROGRAM);
 }
 
 bool renderSystemSupportsVertexInstanceData()
 {
-    return false;
+    return currentRenderSystemHas(RSC_VERTEX_BUFFER_INSTANCE_DATA);
 }
 
 } // namespace GeometryLink

@@ -1,6 +1,7 @@
 #include "VeskRoot.h"
 
 #include "VeskArchiveManager.h"
+#include "VeskConfigDialog.h"
 #include "VeskConfigFile.h"
 #include "VeskDataStream.h"
 #include "VeskDefaultWorkQueue.h"
@@ -14,8 +15,13 @@
 #include "VeskLogManager.h"
 #include "VeskMemoryArchive.h"
 #include "VeskMovableObjectFactory.h"
+#include "VeskPlatformInformation.h"
 #include "VeskPlugin.h"
+#include "VeskRenderSystem.h"
+#include "VeskRenderSystemCapabilities.h"
 #include "VeskRenderSystemCapabilitiesManager.h"
+#include "VeskRenderTarget.h"
+#include "VeskRenderWindow.h"
 #include "VeskResourceBackgroundQueue.h"
 #include "VeskResourceGroupManager.h"
 #include "VeskSceneLoaderManager.h"
@@ -57,6 +63,19 @@ void logRootFailure(const char* where, const std::exception& e)
 {
     if (!dynamic_cast<const Exception*>(&e))
         logRootMessage(String(where) + ": " + e.what(), MSG_CRITICAL);
+}
+
+/// A configuration value as written to the configuration file: line ends would start new lines, and so
+/// new settings or sections, in the file.
+String configFileValue(const String& value)
+{
+    String clean;
+    clean.reserve(value.size());
+    for (char c : value) {
+        if (c != '\n' && c != '\r')
+            clean += c;
+    }
+    return clean;
 }
 
 } // namespace
@@ -171,8 +190,11 @@ void Root::destroyEverything() noexcept
     //  1. [later] The render-queue invocation sequences; the DDS and ETC image codecs.
     //  2. [later] The compositor manager, then the particle system manager.
 
-    //  3. The plug-in libraries, newest first, then the plug-ins still installed.
+    //  3. The plug-in libraries, newest first, then the plug-ins still installed. Render systems come with
+    //     their plug-ins and are gone with them.
     unloadPlugins();
+    mActiveRenderer = nullptr;
+    mRenderers.clear();
 
     //  4. [later] Pending pass updates.
     mAutoWindow = nullptr;
@@ -228,7 +250,9 @@ void Root::shutdown()
     }
     mIsShutDown = true;
 
-    //  1. [later] The active render system stops using any viewport.
+    //  1. The active render system stops using any viewport.
+    if (mActiveRenderer)
+        mActiveRenderer->_applyViewport(nullptr);
     //  2. The resource background queue shuts down (its requests are aborted), then the work queue: its
     //     workers finish and stop.
     if (mResourceBackgroundQueue)
@@ -551,6 +575,273 @@ SceneManagerEnumerator* Root::sceneManagerEnumerator() const
 }
 
 // ---------------------------------------------------------------------------------------------------------
+// Render systems and configuration
+
+void Root::addRenderSystem(RenderSystem* newRend)
+{
+    mRenderers.push_back(newRend);
+}
+
+RenderSystem* Root::getRenderSystemByName(const String& name) const
+{
+    if (name.empty())
+        return nullptr;
+    for (RenderSystem* rs : mRenderers) {
+        if (rs->getRenderSystemName() == name)
+            return rs;
+    }
+    return nullptr;
+}
+
+void Root::setRenderSystem(RenderSystem* system)
+{
+    if (mActiveRenderer && mActiveRenderer != system)
+        mActiveRenderer->shutdown();
+    mActiveRenderer = system;
+    // The scene managers render with it.
+    if (mSceneManagerEnum)
+        mSceneManagerEnum->setRenderSystem(system);
+    if (RenderSystem::Listener* shared = RenderSystem::getSharedListener())
+        shared->eventOccurred("RenderSystemChanged");
+}
+
+bool Root::restoreConfig()
+{
+    if (mConfigFileName.empty())
+        return true;
+
+    ConfigFile cfg;
+    try {
+        cfg.load(mConfigFileName, "\t:=", false);
+    }
+    catch (const FileNotFoundException&) {
+        return false;
+    }
+
+    ConfigFile::SectionIterator sections = cfg.getSectionIterator();
+    while (sections.hasMoreElements()) {
+        const String& renderSystemName = sections.peekNextKey();
+        const ConfigFile::SettingsMultiMap& settings = *sections.getNext();
+        if (RenderSystem* rs = getRenderSystemByName(renderSystemName)) {
+            for (const auto& setting : settings)
+                rs->setOptionValue(setting.first, setting.second);
+        }
+    }
+
+    RenderSystem* rs = getRenderSystemByName(cfg.getSetting("Render System"));
+    if (!rs)
+        return false;
+    if (!rs->checkOptionValues().empty())
+        return false;
+    setRenderSystem(rs);
+    return true;
+}
+
+void Root::saveConfig()
+{
+    if (mConfigFileName.empty())
+        return;
+
+    std::ofstream of(mConfigFileName.c_str(), std::ios::out | std::ios::trunc);
+    if (!of)
+        VESK_THROW(Exception::EXC_WRITE_FAILED, "Cannot create settings file.", "Root::saveConfig");
+
+    of << "Render System=" << (mActiveRenderer ? mActiveRenderer->getRenderSystemName() : String()) << "\n";
+    for (RenderSystem* rs : mRenderers) {
+        of << "\n";
+        of << "[" << rs->getRenderSystemName() << "]\n";
+        for (const auto& option : rs->getOptionTable())
+            of << option.first << "=" << configFileValue(option.second.currentValue) << "\n";
+    }
+
+    of.flush();
+    if (!of)
+        VESK_THROW(Exception::EXC_WRITE_FAILED, "Cannot write settings file.", "Root::saveConfig");
+}
+
+bool Root::showConfigDialog(ConfigDialog* dialog)
+{
+    if (dialog) {
+        restoreConfig();
+        if (dialog->display()) {
+            saveConfig();
+            return true;
+        }
+        return false;
+    }
+    if (mRenderers.empty())
+        return false;
+    setRenderSystem(mRenderers.front());
+    return true;
+}
+
+RenderWindow* Root::initialise(bool autoCreateWindow, const String& windowTitle, const String& customCapabilitiesConfig)
+{
+    if (!mActiveRenderer) {
+        VESK_THROW(Exception::EXC_INVALID_STATE, "Cannot initialise - no render system has been selected.",
+            "Root::initialise");
+    }
+
+    // [later] The controller manager, unless there is one.
+
+    if (!customCapabilitiesConfig.empty()) {
+        ConfigFile cfg;
+        cfg.load(customCapabilitiesConfig, "\t:=", false);
+
+        RenderSystemCapabilitiesManager& capsManager = RenderSystemCapabilitiesManager::getSingleton();
+        ConfigFile::SectionIterator sections = cfg.getSectionIterator();
+        while (sections.hasMoreElements()) {
+            const bool database = sections.peekNextKey() == "Capabilities Database";
+            const ConfigFile::SettingsMultiMap& settings = *sections.getNext();
+            if (!database)
+                continue;
+            // Each line names an archive: its type, then its location.
+            for (const auto& entry : settings)
+                capsManager.parseCapabilitiesFromArchive(entry.second, entry.first, true);
+        }
+
+        const String capsName = cfg.getSetting("Custom Capabilities");
+        RenderSystemCapabilities* caps = capsManager.loadParsedCapabilities(capsName);
+        if (!caps) {
+            VESK_THROW(Exception::EXC_ITEM_IDENTITY, "Cannot load a RenderSystemCapability named " + capsName,
+                "Root::initialise");
+        }
+        useCustomRenderSystemCapabilities(caps);
+    }
+
+    if (LogManager* lm = LogManager::getSingletonPtr())
+        PlatformInformation::log(lm->getDefaultLog());
+
+    mAutoWindow = mActiveRenderer->_initialise(autoCreateWindow, windowTitle);
+
+    if (autoCreateWindow && !mFirstTimePostWindowInit) {
+        if (mAutoWindow) {
+            oneTimePostWindowInit();
+            mAutoWindow->_setPrimary();
+        }
+        else {
+            // The one-time work waits for the first window made later (createRenderWindow).
+            logRootMessage("Root::initialise: render system " + mActiveRenderer->getRenderSystemName() +
+                    " created no window although one was asked for",
+                MSG_WARNING);
+        }
+    }
+
+    mTimer->reset();
+    // The targets made so far measured their frame times against the timer before this reset; they start
+    // again from it, so their first frame does not count the time until now (or, from before the reset,
+    // a negative time).
+    mActiveRenderer->_initRenderTargets();
+    // [later] The convex body pool (ConvexBody::_initialisePool).
+    mIsInitialised = true;
+    return mAutoWindow;
+}
+
+void Root::useCustomRenderSystemCapabilities(RenderSystemCapabilities* capabilities)
+{
+    if (!mActiveRenderer) {
+        VESK_THROW(Exception::EXC_INVALID_STATE, "Cannot use custom capabilities - no render system has been selected.",
+            "Root::useCustomRenderSystemCapabilities");
+    }
+    mActiveRenderer->useCustomRenderSystemCapabilities(capabilities);
+}
+
+void Root::checkWindowsCanBeCreated(const char* noRenderSystemMessage, const char* source) const
+{
+    if (!mIsInitialised) {
+        VESK_THROW(Exception::EXC_INVALID_STATE,
+            "Cannot create window - Root has not been initialised! Make sure to call Root::initialise before "
+            "creating a window.",
+            source);
+    }
+    if (!mActiveRenderer)
+        VESK_THROW(Exception::EXC_INVALID_STATE, noRenderSystemMessage, source);
+}
+
+RenderWindow* Root::createRenderWindow(
+    const String& name, unsigned int width, unsigned int height, bool fullScreen, const NameValuePairList* miscParams)
+{
+    checkWindowsCanBeCreated("Cannot create window - no render system has been selected.", "Root::createRenderWindow");
+    RenderWindow* window = mActiveRenderer->makeRenderWindow(name, width, height, fullScreen, miscParams);
+    if (window && !mFirstTimePostWindowInit) {
+        oneTimePostWindowInit();
+        window->_setPrimary();
+    }
+    return window;
+}
+
+bool Root::createRenderWindows(
+    const RenderWindowDescriptionList& renderWindowDescriptions, RenderWindowList& createdWindows)
+{
+    checkWindowsCanBeCreated(
+        "Cannot create render windows - no render system has been selected.", "Root::createRenderWindows");
+    const bool success = mActiveRenderer->_createRenderWindows(renderWindowDescriptions, createdWindows);
+    if (success && !mFirstTimePostWindowInit && !createdWindows.empty() && createdWindows.front()) {
+        oneTimePostWindowInit();
+        createdWindows.front()->_setPrimary();
+    }
+    return success;
+}
+
+RenderTarget* Root::getRenderTarget(const String& name)
+{
+    if (!mActiveRenderer) {
+        VESK_THROW(Exception::EXC_INVALID_STATE, "Cannot get target - no render system has been selected.",
+            "Root::getRenderTarget");
+    }
+    return mActiveRenderer->getRenderTarget(name);
+}
+
+RenderTarget* Root::detachRenderTarget(RenderTarget* target)
+{
+    if (!mActiveRenderer) {
+        VESK_THROW(Exception::EXC_INVALID_STATE, "Cannot detach target - no render system has been selected.",
+            "Root::detachRenderTarget");
+    }
+    // By name, but only this target: another one of the same name (this one being detached already) stays.
+    if (mActiveRenderer->getRenderTarget(target->getName()) != target)
+        return nullptr;
+    return mActiveRenderer->detachRenderTarget(target->getName());
+}
+
+RenderTarget* Root::detachRenderTarget(const String& name)
+{
+    if (!mActiveRenderer) {
+        VESK_THROW(Exception::EXC_INVALID_STATE, "Cannot detach target - no render system has been selected.",
+            "Root::detachRenderTarget");
+    }
+    return mActiveRenderer->detachRenderTarget(name);
+}
+
+void Root::destroyRenderTarget(RenderTarget* target)
+{
+    // A target the render system does not hold (detached already) is not Root's to delete.
+    delete detachRenderTarget(target);
+}
+
+void Root::destroyRenderTarget(const String& name)
+{
+    delete detachRenderTarget(name);
+}
+
+unsigned int Root::getDisplayMonitorCount() const
+{
+    if (!mActiveRenderer) {
+        VESK_THROW(Exception::EXC_INVALID_STATE, "Cannot get display monitor count No render system has been selected.",
+            "Root::getDisplayMonitorCount");
+    }
+    return mActiveRenderer->countDisplayMonitors();
+}
+
+void Root::convertColourValue(const ColourValue& colour, uint32* pDest)
+{
+    if (mActiveRenderer)
+        mActiveRenderer->convertColourValue(colour, pDest);
+    else
+        *pDest = VertexElement::convertColourValue(colour, VertexElement::getBestColourVertexElementType());
+}
+
+// ---------------------------------------------------------------------------------------------------------
 // Current scene manager
 
 void Root::_pushCurrentSceneManager(SceneManager* sm)
@@ -722,11 +1013,14 @@ bool Root::_fireFrameEnded()
 bool Root::_updateAllRenderTargets()
 {
     VESK_CHECK(mActiveRenderer, "no RenderSystem");
-    // [later] The render system updates every auto-updated target, without swapping.
+    // Every auto-updated target renders, without swapping, so the GPU keeps working while the
+    // frame-rendering-queued listeners run.
+    mActiveRenderer->_updateAllRenderTargets(false);
     FrameEvent evt;
     populateFrameEvent(FRAME_TIME_QUEUED, evt);
     const bool result = _fireFrameRenderingQueued(evt);
-    // [later] The render system swaps the buffers of every target.
+    mActiveRenderer->_swapAllRenderTargetBuffers();
+    // Every scene manager handles its pending level-of-detail events.
     handleSceneManagerLodEvents();
     return result;
 }
@@ -734,9 +1028,10 @@ bool Root::_updateAllRenderTargets()
 bool Root::_updateAllRenderTargets(FrameEvent& evt)
 {
     VESK_CHECK(mActiveRenderer, "no RenderSystem");
-    // [later] The render system updates every auto-updated target, without swapping.
+    mActiveRenderer->_updateAllRenderTargets(false);
     const bool result = _fireFrameRenderingQueued(evt);
-    // [later] The render system swaps the buffers of every target.
+    mActiveRenderer->_swapAllRenderTargetBuffers();
+    // Every scene manager handles its pending level-of-detail events.
     handleSceneManagerLodEvents();
     return result;
 }
@@ -776,7 +1071,7 @@ bool Root::renderOneFrame(Real timeSinceLastFrame)
 void Root::startRendering()
 {
     VESK_CHECK(mActiveRenderer, "no RenderSystem");
-    // [later] The render system initialises its render targets.
+    mActiveRenderer->_initRenderTargets();
     clearEventTimes();
     mQueuedEnd = false;
     while (renderOneFrame()) {

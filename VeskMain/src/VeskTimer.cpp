@@ -7,6 +7,8 @@ Timer::Timer()
     reset();
 }
 
+Timer::~Timer() = default;
+
 void Timer::reset()
 {
     mZeroClock = std::clock();

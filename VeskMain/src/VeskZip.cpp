@@ -347,6 +347,9 @@ void ZipArchive::load()
         FileInfo info;
         info.archive = this;
         info.filename = zzipEntry.d_name;
+        // A directory record without a name (a damaged file) names nothing that could be opened.
+        if (info.filename.empty())
+            continue;
         StringUtil::splitFilename(info.filename, info.basename, info.path);
         info.compressedSize = ZipSupport::zipSize(zzipEntry.d_csize);
         info.uncompressedSize = ZipSupport::zipSize(zzipEntry.st_size);

@@ -1,0 +1,7 @@
+#include "VeskConfigDialog.h"
+
+namespace Vesk {
+
+ConfigDialog::~ConfigDialog() = default;
+
+} // namespace Vesk

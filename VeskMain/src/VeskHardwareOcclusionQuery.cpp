@@ -1,0 +1,7 @@
+#include "VeskHardwareOcclusionQuery.h"
+
+namespace Vesk {
+
+HardwareOcclusionQuery::~HardwareOcclusionQuery() = default;
+
+} // namespace Vesk
