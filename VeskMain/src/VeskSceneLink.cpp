@@ -1,31 +1,47 @@
 #include "VeskSceneLink.h"
 
+#include "VeskRenderSystem.h"
+#include "VeskRoot.h"
+#include "VeskViewport.h"
+
 namespace Vesk {
 namespace SceneLink {
 
-// The render system and the viewports are not part of the library yet, so nothing can be asked of them:
-// every question gets the answer for running without a render system. Once they exist, these ask
-// Root::getSingletonPtr()->getRenderSystem() (when both exist) for its projection conversion
-// (_convertProjectionMatrix without and with its own depth range) and to _notifyCameraRemoved, and the
-// viewport for getActualHeight() and getVisibilityMask().
+namespace {
 
-bool convertProjectionMatrix(const Matrix4&, Matrix4&, Matrix4&)
+/// The render system the scene renders through: Root's active one, when both exist.
+RenderSystem* sceneRenderSystem()
 {
-    return false;
+    Root* root = Root::getSingletonPtr();
+    return root ? root->getRenderSystem() : nullptr;
 }
 
-void notifyCameraRemoved(Camera*)
+} // namespace
+
+bool convertProjectionMatrix(const Matrix4& engine, Matrix4& rs, Matrix4& rsDepth)
 {
+    RenderSystem* renderSystem = sceneRenderSystem();
+    if (!renderSystem)
+        return false;
+    renderSystem->_toApiProjection(engine, rs, false);
+    renderSystem->_toApiProjection(engine, rsDepth, true);
+    return true;
 }
 
-int viewportActualHeight(const Viewport*)
+void notifyCameraRemoved(Camera* cam)
 {
-    return 0;
+    if (RenderSystem* renderSystem = sceneRenderSystem())
+        renderSystem->_notifyCameraRemoved(cam);
 }
 
-uint32 viewportVisibilityMask(const Viewport*)
+int viewportActualHeight(const Viewport* vp)
 {
-    return 0xFFFFFFFF;
+    return vp ? vp->getActualHeight() : 0;
+}
+
+uint32 viewportVisibilityMask(const Viewport* vp)
+{
+    return vp ? vp->getVisibilityMask() : 0xFFFFFFFF;
 }
 
 } // namespace SceneLink
