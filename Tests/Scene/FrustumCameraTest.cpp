@@ -5,6 +5,7 @@
 #include <VeskException.h>
 #include <VeskFrustum.h>
 #include <VeskMovablePlane.h>
+#include <VeskRenderOperation.h>
 #include <VeskSceneManager.h>
 #include <VeskSceneNode.h>
 #include <VeskVertexBufferBinding.h>
@@ -330,6 +331,13 @@ TEST(Frustum, OutlineVertexData)
     f.setFOVy(Degree(60));
     EXPECT_EQ(f.updateVertexData(), data);
     EXPECT_EQ(VeskFrustumTests::readOutline(data), VeskFrustumTests::expectedOutline(f));
+
+    // What the debug display draws.
+    RenderOperation op;
+    f.getRenderOperation(op);
+    EXPECT_EQ(op.operationType, RenderOperation::OT_LINE_LIST);
+    EXPECT_FALSE(op.useIndexes);
+    EXPECT_EQ(op.vertexData, data);
 
     f._releaseManualHardwareResources();
     ASSERT_NE(f.updateVertexData(), nullptr) << "made again";

@@ -5,6 +5,7 @@
 #include "VeskHardwareBufferManager.h"
 #include "VeskMovablePlane.h"
 #include "VeskNode.h"
+#include "VeskRenderOperation.h"
 #include "VeskRenderableCollactor.h"
 #include "VeskSceneLink.h"
 #include "VeskSceneManager.h"
@@ -792,9 +793,12 @@ const MaterialPtr& Frustum::getMaterial() const
     return mMaterial;
 }
 
-void Frustum::getRenderOperation(RenderOperation&)
+void Frustum::getRenderOperation(RenderOperation& op)
 {
-    // A line list (2) of updateVertexData(), without indexes, once render operations exist.
+    op.operationType = RenderOperation::OT_LINE_LIST;
+    op.useIndexes = false;
+    op.indexData = nullptr;
+    op.vertexData = updateVertexData();
 }
 
 VertexData* Frustum::updateVertexData() const
