@@ -11,36 +11,12 @@
 #include <VeskSceneManager.h>
 #include <VeskSceneNode.h>
 
+#include "VeskBenchmarkAllocations.h"
+
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <random>
-
-namespace {
-std::atomic<long> gBenchAllocations{0};
-} // namespace
-
-// Counts every allocation of the process, the engine library's included. The replacement pair works on
-// malloc and free, which the compiler cannot see matching.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size)
-{
-    gBenchAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 using namespace Vesk;
 
@@ -204,13 +180,13 @@ void BM_TreeUpdate(benchmark::State& state)
         ++frame;
         for (size_t i : moved)
             tree.move(i, frame);
-        const long before = gBenchAllocations.load(std::memory_order_relaxed);
+        const long before = VeskBench::allocationCount();
         state.ResumeTiming();
 
         tree.root()->_update(true, false);
 
         state.PauseTiming();
-        allocations += gBenchAllocations.load(std::memory_order_relaxed) - before;
+        allocations += VeskBench::allocationCount() - before;
         benchmark::DoNotOptimize(tree.root()->_getWorldAABB());
         state.ResumeTiming();
     }
