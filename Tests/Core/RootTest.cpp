@@ -219,7 +219,8 @@ TEST_F(RootFixture, FactoryTableAndFlagReuse)
     for (MovableObjectFactoryIterator it = mRoot->getMovableObjectFactoryIterator(); it.hasMoreElements();
          it.moveNext())
         types.push_back(it.peekNextKey());
-    EXPECT_EQ(types, (std::vector<std::string>{"Plain", "Thing"}));
+    // With Root's own light factory.
+    EXPECT_EQ(types, (std::vector<std::string>{"Light", "Plain", "Thing"}));
 
     mRoot->removeMovableObjectFactory(&replacement);
     EXPECT_FALSE(mRoot->hasMovableObjectFactory("Thing"));

@@ -131,6 +131,24 @@ enum OrientationMode : int {
 /// The buffers of a render target to clear; combine with |.
 enum FrameBufferType : int { FBT_COLOUR = 0x1, FBT_DEPTH = 0x2, FBT_STENCIL = 0x4 };
 
+/// The scene manager's shadow technique, a bit set: 0x01 additive, 0x02 modulative, 0x04 integrated (the
+/// material does the receiving), 0x10 stencil, 0x20 texture.
+enum ShadowTechnique : int {
+    SHADOWTYPE_NONE = 0x00,
+    SHADOWDETAILTYPE_ADDITIVE = 0x01,
+    SHADOWDETAILTYPE_MODULATIVE = 0x02,
+    SHADOWDETAILTYPE_INTEGRATED = 0x04,
+    SHADOWDETAILTYPE_STENCIL = 0x10,
+    SHADOWDETAILTYPE_TEXTURE = 0x20,
+    SHADOWTYPE_STENCIL_MODULATIVE = 0x12,
+    SHADOWTYPE_STENCIL_ADDITIVE = 0x11,
+    SHADOWTYPE_TEXTURE_MODULATIVE = 0x22,
+    SHADOWTYPE_TEXTURE_ADDITIVE = 0x21,
+    SHADOWTYPE_TEXTURE_ADDITIVE_INTEGRATED = 0x25,
+    SHADOWTYPE_TEXTURE_MODULATIVE_INTEGRATED = 0x26,
+    SHADOWTYPE_TEXTURE_DEPTHMAP = 0x60
+};
+
 } // namespace Vesk
 
 #endif

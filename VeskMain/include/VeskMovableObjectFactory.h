@@ -24,6 +24,10 @@ public:
     /// Whether Root should give this factory a type flag of its own (false by default).
     virtual bool requestTypeFlags() const;
 
+    /// Makes an object through createInstanceImpl and tells it this factory and `manager` made it. `params`
+    /// may be null.
+    MovableObject* createInstance(const String& name, SceneManager* manager, const NameValuePairList* params = nullptr);
+
     /// Called by Root when it registers a factory that requested a flag.
     void _notifyTypeFlags(uint32 flag) { mTypeFlag = flag; }
     /// The flag given by Root; 0xFFFFFFFF (every type) until one is given.

@@ -130,11 +130,25 @@ class VertexDeclaration;
 class VertexElement;
 
 // Scene
+class AnimableObject;
+class AxisAlignedBoxSceneQuery;
+class IntersectionSceneQuery;
+class PlaneBoundedVolumeListSceneQuery;
+class RaySceneQuery;
+class SphereSceneQuery;
+class AnimableValue;
 class Camera;
+class DefaultSceneManager;
+class DefaultSceneManagerFactory;
+class EdgeData;
+class Entity;
 class Frustum;
+class InstanceManager;
 class Light;
 template <typename T> class HashedVector;
 typedef HashedVector<Light*> LightList;
+class LightFactory;
+class LodListener;
 class MovableObject;
 class MovableObjectFactory;
 class MovablePlane;
@@ -145,9 +159,34 @@ class SceneManager;
 class SceneManagerEnumerator;
 class SceneManagerFactory;
 class SceneNode;
+class SceneProber;
+class ShadowCameraSetup;
 class ShadowCaster;
+class ShadowRenderable;
+class StaticGeometry;
+class SubEntity;
+class TagPoint;
+class UserObjectBindings;
 class Viewport;
+class WireBoundingBox;
+struct EntityMaterialLodChangedEvent;
+struct EntityMeshLodChangedEvent;
+struct MovableObjectLodChangedEvent;
+struct SceneManagerMetaData;
 struct VisibleObjectsBoundsInfo;
+
+// Animation
+class Animation;
+class AnimationState;
+class AnimationStateSet;
+
+// Materials and GPU programs
+class AutoConstantEntry;
+class AutoParamDataSource;
+class GpuProgramParameters;
+class Material;
+class Pass;
+class Technique;
 
 // Render pipeline
 class DepthBuffer;
@@ -155,6 +194,7 @@ class DriverVersion;
 class HardwareOcclusionQuery;
 class MultiRenderTarget;
 class RenderOperation;
+class RenderQueue;
 class RenderQueueInvocationSequence;
 class RenderSystem;
 class RenderSystemCapabilities;
@@ -194,6 +234,8 @@ typedef SharedPtr<RenderToVertexBuffer> RenderToVertexBufferSharedPtr;
 typedef SharedPtr<GpuProgramParameters> GpuProgramParametersSharedPtr;
 typedef SharedPtr<Material> MaterialPtr;
 typedef SharedPtr<Texture> TexturePtr;
+typedef SharedPtr<AnimableValue> AnimableValuePtr;
+typedef SharedPtr<ShadowCameraSetup> ShadowCameraSetupPtr;
 
 typedef std::vector<RenderWindowDescription> RenderWindowDescriptionList;
 typedef std::vector<RenderWindow*> RenderWindowList;

@@ -18,6 +18,9 @@ typedef std::vector<RenderSystem*> RenderSystemList;
 typedef std::vector<DynLib*> PluginLibList;
 typedef std::map<String, MovableObjectFactory*> MovableObjectFactoryMap;
 typedef ConstMapIterator<MovableObjectFactoryMap> MovableObjectFactoryIterator;
+typedef std::map<String, SceneManager*> SceneManagerInstanceMap;
+typedef MapIterator<SceneManagerInstanceMap> SceneManagerIterator;
+typedef ConstVectorIterator<std::vector<const SceneManagerMetaData*>> SceneManagerMetaDataIterator;
 
 /// The host's entry into the engine. Constructing it creates the engine-wide managers, reads the plug-in
 /// list and loads the plug-ins; destroying it shuts everything down again in the reverse order. There is
@@ -128,6 +131,25 @@ public:
     unsigned int getDisplayMonitorCount() const;
     /// Packs a colour in the active render system's vertex colour order (ARGB without one).
     void convertColourValue(const ColourValue& colour, uint32* pDest);
+    /// @}
+
+    /// @name Scene managers
+    /// Forwarded to the scene manager enumerator.
+    /// @{
+    /// A manager of the given type; an empty instance name gets a generated one.
+    SceneManager* createSceneManager(const String& typeName, const String& instanceName = String());
+    /// A manager of the generic type with a generated name.
+    SceneManager* createSceneManager();
+    void destroySceneManager(SceneManager* sm);
+    SceneManager* getSceneManager(const String& instanceName) const;
+    bool hasSceneManager(const String& instanceName) const;
+    const SceneManagerInstanceMap& getSceneManagers() const;
+    SceneManagerIterator getSceneManagerIterator();
+    const SceneManagerMetaData* getSceneManagerMetaData(const String& typeName) const;
+    SceneManagerMetaDataIterator getSceneManagerMetaDataIterator() const;
+    /// The factory stays the caller's.
+    void addSceneManagerFactory(SceneManagerFactory* fact);
+    void removeSceneManagerFactory(SceneManagerFactory* fact);
     /// @}
 
     /// @name Current scene manager
@@ -267,6 +289,12 @@ protected:
     void unloadPlugins();
     /// Shuts every installed plug-in down, newest first.
     void shutdownPlugins();
+    /// The enumerator, or RuntimeAssertionException once shutdown deleted it.
+    SceneManagerEnumerator* sceneManagerEnumerator() const;
+    /// Deletes the enumerator (and the scene managers still alive); never throws.
+    void destroySceneManagerEnumerator() noexcept;
+    /// Every scene manager hands out its queued level-of-detail events.
+    void handleSceneManagerLodEvents();
     /// Raises InvalidStateException from `source` unless Root is initialised and has a render system.
     void checkWindowsCanBeCreated(const char* noRenderSystemMessage, const char* source) const;
 
@@ -313,6 +341,9 @@ private:
     std::unique_ptr<MemoryArchiveFactory> mMemoryArchiveFactory;
     std::unique_ptr<ArchiveManager> mArchiveManager;
     MovableObjectFactoryMap mMovableObjectFactoryMap;
+    /// The built-in movable-object factories.
+    std::unique_ptr<LightFactory> mLightFactory;
+    std::unique_ptr<SceneManagerEnumerator> mSceneManagerEnum;
     std::deque<SceneManager*> mSceneManagerStack;
     std::unique_ptr<SceneLoaderManager> mSceneLoaderManager;
     RenderWindow* mAutoWindow;

@@ -11,6 +11,7 @@
 #include "VeskFileSystem.h"
 #include "VeskFrameUpdateFlag.h"
 #include "VeskHardwareBufferManager.h"
+#include "VeskLight.h"
 #include "VeskLogManager.h"
 #include "VeskMemoryArchive.h"
 #include "VeskMovableObjectFactory.h"
@@ -24,6 +25,7 @@
 #include "VeskResourceBackgroundQueue.h"
 #include "VeskResourceGroupManager.h"
 #include "VeskSceneLoaderManager.h"
+#include "VeskSceneManagerEnumerator.h"
 #include "VeskStringConverter.h"
 #include "VeskStringUtil.h"
 #include "VeskTimer.h"
@@ -116,7 +118,9 @@ Root::Root(const String& pluginFileName, const String& configFileName, const Str
 
         //  6. The resource background queue (it joins the work queue with the first window).
         mResourceBackgroundQueue.reset(new ResourceBackgroundQueue());
-        //     [later] The scene manager enumerator, the shadow texture manager.
+        //     The scene manager enumerator.
+        mSceneManagerEnum.reset(new SceneManagerEnumerator());
+        //     [later] The shadow texture manager.
         //     The render-system capabilities manager.
         mRenderSystemCapabilitiesManager.reset(new RenderSystemCapabilitiesManager());
         //     [later] The material, mesh, skeleton and particle system managers.
@@ -140,8 +144,10 @@ Root::Root(const String& pluginFileName, const String& configFileName, const Str
         //     The scene loader manager.
         mSceneLoaderManager.reset(new SceneLoaderManager());
 
-        // 10. [later] The built-in movable-object factories, added without override in this order:
-        //     entity, light, billboard set, manual object, billboard chain, ribbon trail.
+        // 10. The built-in movable-object factories, added without override in this order:
+        //     [later] entity; light; [later] billboard set, manual object, billboard chain, ribbon trail.
+        mLightFactory.reset(new LightFactory());
+        addMovableObjectFactory(mLightFactory.get());
 
         // 11. The plug-ins.
         if (!pluginFileName.empty())
@@ -201,14 +207,18 @@ void Root::destroyEverything() noexcept
     mAddedFrameListeners.clear();
     mRemovedFrameListeners.clear();
     mFrameListeners.clear();
-    //     the scene loader manager, the current scene manager stack,
+    //     the scene loader manager, the current scene manager stack, the scene manager enumerator
+    //     (when shutdown did not delete it already),
     mSceneLoaderManager.reset();
     mSceneManagerStack.clear();
-    //     [later] the scene manager enumerator;
+    destroySceneManagerEnumerator();
     //     the render-system capabilities manager,
     mRenderSystemCapabilitiesManager.reset();
-    //     [later] the external texture source manager, the LOD strategy manager, the six built-in
-    //     movable-object factories (entity first); the profiler is the host's and never deleted here;
+    //     [later] the external texture source manager, the LOD strategy manager;
+    //     the built-in movable-object factories ([later] entity first, then) light, [later] billboard
+    //     set, manual object, billboard chain, ribbon trail; the profiler is the host's and never deleted
+    //     here;
+    mLightFactory.reset();
     //     the movable-object factory table,
     mMovableObjectFactoryMap.clear();
     //     the archive manager (which hands every archive back to its factory), the archive factories
@@ -249,13 +259,17 @@ void Root::shutdown()
         mResourceBackgroundQueue->shutdown();
     if (mWorkQueue)
         mWorkQueue->shutdown();
-    //  3. [later] Every scene manager shuts down.
+    //  3. Every scene manager clears its scene.
+    if (mSceneManagerEnum)
+        mSceneManagerEnum->shutdownAll();
 
     //  4. The plug-ins, when they were initialised (newest first).
     if (mFirstTimePostWindowInit)
         shutdownPlugins();
 
-    //  5. [later] The scene manager enumerator and the shadow texture manager are deleted.
+    //  5. The scene manager enumerator is deleted, with the scene managers still alive.
+    //     [later] The shadow texture manager is deleted.
+    destroySceneManagerEnumerator();
     //  6. [later] The shadow volume extrusion programs;
     //     the resources of every resource manager;
     if (mResourceGroupManager)
@@ -487,6 +501,80 @@ void Root::uninstallPlugin(Plugin* plugin)
 }
 
 // ---------------------------------------------------------------------------------------------------------
+// Scene managers
+
+void Root::destroySceneManagerEnumerator() noexcept
+{
+    try {
+        mSceneManagerEnum.reset();
+    }
+    catch (const std::exception& e) {
+        logRootFailure("Root::destroySceneManagerEnumerator", e);
+    }
+}
+
+SceneManager* Root::createSceneManager(const String& typeName, const String& instanceName)
+{
+    return sceneManagerEnumerator()->createSceneManager(typeName, instanceName);
+}
+
+SceneManager* Root::createSceneManager()
+{
+    return sceneManagerEnumerator()->createSceneManager(SMT_DEFAULT);
+}
+
+void Root::destroySceneManager(SceneManager* sm)
+{
+    sceneManagerEnumerator()->destroySceneManager(sm);
+}
+
+SceneManager* Root::getSceneManager(const String& instanceName) const
+{
+    return sceneManagerEnumerator()->getSceneManager(instanceName);
+}
+
+bool Root::hasSceneManager(const String& instanceName) const
+{
+    return sceneManagerEnumerator()->hasSceneManager(instanceName);
+}
+
+const SceneManagerInstanceMap& Root::getSceneManagers() const
+{
+    return sceneManagerEnumerator()->getSceneManagers();
+}
+
+SceneManagerIterator Root::getSceneManagerIterator()
+{
+    return sceneManagerEnumerator()->getSceneManagerIterator();
+}
+
+const SceneManagerMetaData* Root::getSceneManagerMetaData(const String& typeName) const
+{
+    return sceneManagerEnumerator()->getMetaData(typeName);
+}
+
+SceneManagerMetaDataIterator Root::getSceneManagerMetaDataIterator() const
+{
+    return sceneManagerEnumerator()->getMetaDataIterator();
+}
+
+void Root::addSceneManagerFactory(SceneManagerFactory* fact)
+{
+    sceneManagerEnumerator()->addFactory(fact);
+}
+
+void Root::removeSceneManagerFactory(SceneManagerFactory* fact)
+{
+    sceneManagerEnumerator()->removeFactory(fact);
+}
+
+SceneManagerEnumerator* Root::sceneManagerEnumerator() const
+{
+    VESK_CHECK(mSceneManagerEnum, "the scene managers are gone: Root was shut down");
+    return mSceneManagerEnum.get();
+}
+
+// ---------------------------------------------------------------------------------------------------------
 // Render systems and configuration
 
 void Root::addRenderSystem(RenderSystem* newRend)
@@ -510,7 +598,9 @@ void Root::setRenderSystem(RenderSystem* system)
     if (mActiveRenderer && mActiveRenderer != system)
         mActiveRenderer->shutdown();
     mActiveRenderer = system;
-    // [later] The scene manager enumerator is told (setRenderSystem), so its scene managers render with it.
+    // The scene managers render with it.
+    if (mSceneManagerEnum)
+        mSceneManagerEnum->setRenderSystem(system);
     if (RenderSystem::Listener* shared = RenderSystem::getSharedListener())
         shared->eventOccurred("RenderSystemChanged");
 }
@@ -930,7 +1020,8 @@ bool Root::_updateAllRenderTargets()
     populateFrameEvent(FRAME_TIME_QUEUED, evt);
     const bool result = _fireFrameRenderingQueued(evt);
     mActiveRenderer->_swapAllRenderTargetBuffers();
-    // [later] Every scene manager handles its pending level-of-detail events.
+    // Every scene manager handles its pending level-of-detail events.
+    handleSceneManagerLodEvents();
     return result;
 }
 
@@ -940,8 +1031,17 @@ bool Root::_updateAllRenderTargets(FrameEvent& evt)
     mActiveRenderer->_updateAllRenderTargets(false);
     const bool result = _fireFrameRenderingQueued(evt);
     mActiveRenderer->_swapAllRenderTargetBuffers();
-    // [later] Every scene manager handles its pending level-of-detail events.
+    // Every scene manager handles its pending level-of-detail events.
+    handleSceneManagerLodEvents();
     return result;
+}
+
+void Root::handleSceneManagerLodEvents()
+{
+    if (!mSceneManagerEnum)
+        return;
+    for (const auto& entry : mSceneManagerEnum->getSceneManagers())
+        entry.second->_handleLodEvents();
 }
 
 bool Root::renderOneFrame()

@@ -1,5 +1,6 @@
 #include "VeskViewport.h"
 
+#include "VeskCamera.h"
 #include "VeskException.h"
 #include "VeskLogManager.h"
 #include "VeskRenderSystem.h"
@@ -35,54 +36,49 @@ String relativeText(Real value)
 /// The scheme viewports start with when there is no render system to ask.
 const char* const kFallbackMaterialScheme = "Default";
 
-// What a viewport asks of its camera. [later] The camera class joins with the scene graph; until then no
-// camera can exist, so every viewport has none and these give the answers for "no camera".
+// What a viewport asks of its camera.
 namespace ViewportCamera {
 
 String nameOf(const Camera* camera)
 {
-    // [later] camera->getName()
-    return camera ? String("?") : String("NULL");
+    return camera ? camera->getName() : String("NULL");
 }
 
 /// The camera renders into `viewport` from now on.
-void pointTo(Camera*, Viewport*)
+void pointTo(Camera* camera, Viewport* viewport)
 {
-    // [later] camera->_notifyViewport(viewport)
+    camera->_notifyViewport(viewport);
 }
 
 /// The camera forgets `viewport` when it is the one it renders into.
-void release(Camera*, Viewport*)
+void release(Camera* camera, Viewport* viewport)
 {
-    // [later] if (camera->getViewport() == viewport) camera->_notifyViewport(nullptr)
+    if (camera->getViewport() == viewport)
+        camera->_notifyViewport(nullptr);
 }
 
 /// A camera with an automatic aspect ratio takes the viewport's; a viewport of height 0 (a minimised
-/// window, a zero relative height) has none, and the camera keeps its current ratio.
-void adoptAspectRatio(Camera*, int actualWidth, int actualHeight)
+/// window, a zero relative height) has none, and the camera keeps its current ratio. So does a viewport of
+/// width 0, whose ratio 0 a frustum refuses.
+void adoptAspectRatio(Camera* camera, int actualWidth, int actualHeight)
 {
-    if (actualHeight == 0)
-        return;
-    (void)actualWidth;
-    // [later] if (camera->getAutoAspectRatio())
-    //     camera->setAspectRatio(Real(actualWidth) / Real(actualHeight));
+    if (actualHeight != 0 && actualWidth != 0 && camera->getAutoAspectRatio())
+        camera->setAspectRatio(static_cast<Real>(actualWidth) / static_cast<Real>(actualHeight));
 }
 
-void render(Camera*, Viewport*, bool)
+void render(Camera* camera, Viewport* viewport, bool overlaysEnabled)
 {
-    // [later] camera->_renderScene(viewport, overlaysEnabled)
+    camera->_renderScene(viewport, overlaysEnabled);
 }
 
-unsigned int renderedFaces(const Camera*)
+unsigned int renderedFaces(const Camera* camera)
 {
-    // [later] camera->_getNumRenderedFaces()
-    return 0;
+    return camera->_getNumRenderedFaces();
 }
 
-unsigned int renderedBatches(const Camera*)
+unsigned int renderedBatches(const Camera* camera)
 {
-    // [later] camera->_getNumRenderedBatches()
-    return 0;
+    return camera->_getNumRenderedBatches();
 }
 
 } // namespace ViewportCamera
@@ -187,8 +183,11 @@ void Viewport::_updateDimensions()
 
 void Viewport::update()
 {
-    if (mCamera)
+    if (mCamera) {
+        // The camera may have rendered into another viewport since; it reports its counts to this one.
+        ViewportCamera::pointTo(mCamera, this);
         ViewportCamera::render(mCamera, this, mShowOverlays);
+    }
 }
 
 void Viewport::clear(unsigned int buffers, const ColourValue& colour, Real depth, unsigned short stencil)

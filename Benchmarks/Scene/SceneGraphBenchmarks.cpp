@@ -1,0 +1,363 @@
+// The scene graph's hot paths: bringing a large tree's world transforms and bounds up to date, with every
+// node or a few of them moved, next to hand-written loops doing the same affine concatenation over flat
+// arrays; boxes tested against a frustum; creating named nodes.
+//
+// Counters: "per node" is the time of one update divided by the tree's size ("12.3n" is 12.3 ns); "per
+// recomputed" divides by the number of nodes whose transform had to be recomputed (the moved nodes and
+// everything below them);
+// "allocs" counts heap allocations made inside the timed region, per iteration.
+#include <VeskCamera.h>
+#include <VeskMovableObject.h>
+#include <VeskSceneManager.h>
+#include <VeskSceneNode.h>
+
+#include "VeskBenchmarkAllocations.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+
+using namespace Vesk;
+
+namespace {
+
+constexpr int kBranching = 10;
+
+/// A movable object with a unit box, as every node of a real scene carries something.
+class BenchBox : public MovableObject {
+public:
+    BenchBox() : MovableObject(), mBox(-1, -1, -1, 1, 1, 1) { }
+    const String& getMovableType() const override
+    {
+        static const String type = "BenchBox";
+        return type;
+    }
+    const AxisAlignedBox& getBoundingBox() const override { return mBox; }
+    Real getBoundingRadius() const override { return 1.7320508f; }
+    void _updateRenderQueue(RenderableCollactor*) override { }
+    void visitRenderables(Renderable::Visitor*, bool) override { }
+
+private:
+    AxisAlignedBox mBox;
+};
+
+Vector3 benchPosition(size_t i)
+{
+    return Vector3(Real(i % 7) - 3, Real(i % 5) - 2, Real(i % 3) - 1);
+}
+
+Quaternion benchOrientation(size_t i)
+{
+    return Quaternion(Radian(Real(i % 11) * 0.1f), Vector3(0.48f, 0.6f, 0.64f));
+}
+
+Vector3 benchScale(size_t i)
+{
+    return Vector3(1 + Real(i % 4) * 0.01f);
+}
+
+/// A complete tree of `count` nodes where node i's children are 10i + 1 to 10i + 10 (so the indices are
+/// breadth first), created depth first as a host building a hierarchy would, each node with one object.
+class BenchTree {
+public:
+    BenchTree(size_t count, bool withObjects) : mSceneMgr("bench"), mNodes(count, nullptr)
+    {
+        mNodes[0] = mSceneMgr.getRootSceneNode();
+        build(0, withObjects);
+        mSceneMgr.getRootSceneNode()->_update(true, false);
+    }
+    ~BenchTree()
+    {
+        mSceneMgr.clearScene();
+        for (MovableObject* obj : mObjects)
+            delete obj;
+    }
+
+    SceneNode* root() { return mNodes[0]; }
+    SceneNode* node(size_t i) { return mNodes[i]; }
+    size_t size() const { return mNodes.size(); }
+    SceneManager& sceneManager() { return mSceneMgr; }
+
+    /// Moves node i a little, back and forth between frames.
+    void move(size_t i, int frame)
+    {
+        const Vector3 nudge(frame & 1 ? Real(0.001) : Real(-0.001), 0, 0);
+        mNodes[i]->setPosition(benchPosition(i) + nudge);
+    }
+
+    /// How many nodes lie in the union of the subtrees of `moved`.
+    size_t recomputedCount(const std::vector<size_t>& moved) const
+    {
+        std::vector<char> inSubtree(mNodes.size(), 0);
+        for (size_t i : moved)
+            inSubtree[i] = 1;
+        size_t count = inSubtree[0];
+        for (size_t i = 1; i < mNodes.size(); ++i) {
+            inSubtree[i] = inSubtree[i] || inSubtree[(i - 1) / kBranching];
+            count += inSubtree[i];
+        }
+        return count;
+    }
+
+private:
+    void build(size_t i, bool withObjects)
+    {
+        SceneNode* n = mNodes[i];
+        if (i) {
+            n->setPosition(benchPosition(i));
+            n->setOrientation(benchOrientation(i));
+            n->setScale(benchScale(i));
+        }
+        if (withObjects) {
+            mObjects.push_back(new BenchBox());
+            n->attachObject(mObjects.back());
+        }
+        for (size_t c = kBranching * i + 1; c <= kBranching * i + kBranching && c < mNodes.size(); ++c) {
+            mNodes[c] = n->createChildSceneNode();
+            build(c, withObjects);
+        }
+    }
+
+    DefaultSceneManager mSceneMgr;
+    std::vector<SceneNode*> mNodes;
+    std::vector<MovableObject*> mObjects;
+};
+
+/// `count` distinct nodes other than the root, the same ones every run.
+std::vector<size_t> pickMoved(size_t treeSize, size_t count, bool leavesOnly)
+{
+    std::mt19937 rng(12345);
+    const size_t firstLeaf = (treeSize - 2) / kBranching + 1;
+    std::uniform_int_distribution<size_t> pick(leavesOnly ? firstLeaf : 1, treeSize - 1);
+    std::vector<char> taken(treeSize, 0);
+    std::vector<size_t> moved;
+    while (moved.size() < count) {
+        const size_t i = pick(rng);
+        if (!taken[i]) {
+            taken[i] = 1;
+            moved.push_back(i);
+        }
+    }
+    return moved;
+}
+
+void reportPerNode(benchmark::State& state, size_t treeSize, size_t recomputed, long allocations)
+{
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["per node"] = benchmark::Counter(
+        iterations * static_cast<double>(treeSize), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per recomputed"] = benchmark::Counter(
+        iterations * static_cast<double>(recomputed), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["recomputed"] = static_cast<double>(recomputed);
+    state.counters["allocs"] = static_cast<double>(allocations) / iterations;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The tree
+
+/// Every node (or `state.range(1)` per mille of them) moved, then one update of world transforms and bounds;
+/// with `state.range(2)` every node carries an object, whose world box the bounds take in.
+void BM_TreeUpdate(benchmark::State& state)
+{
+    const size_t treeSize = static_cast<size_t>(state.range(0));
+    const size_t perMille = static_cast<size_t>(state.range(1));
+    BenchTree tree(treeSize, state.range(2) != 0);
+    std::vector<size_t> moved;
+    if (perMille >= 1000) {
+        for (size_t i = 0; i < treeSize; ++i)
+            moved.push_back(i);
+    }
+    else {
+        moved = pickMoved(treeSize, treeSize * perMille / 1000, false);
+    }
+    const size_t recomputed = tree.recomputedCount(moved);
+
+    int frame = 0;
+    long allocations = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++frame;
+        for (size_t i : moved)
+            tree.move(i, frame);
+        const long before = VeskBench::allocationCount();
+        state.ResumeTiming();
+
+        tree.root()->_update(true, false);
+
+        state.PauseTiming();
+        allocations += VeskBench::allocationCount() - before;
+        benchmark::DoNotOptimize(tree.root()->_getWorldAABB());
+        state.ResumeTiming();
+    }
+    reportPerNode(state, treeSize, recomputed, allocations);
+}
+BENCHMARK(BM_TreeUpdate)
+    ->ArgNames({"nodes", "movedPerMille", "objects"})
+    ->Args({100000, 1000, 0})
+    ->Args({100000, 10, 0})
+    ->Args({100000, 1000, 1})
+    ->Args({100000, 10, 1})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+/// A fixed number of moved leaves in trees of different sizes: the cost follows what moved.
+void BM_TreeUpdateHundredLeaves(benchmark::State& state)
+{
+    const size_t treeSize = static_cast<size_t>(state.range(0));
+    BenchTree tree(treeSize, true);
+    const std::vector<size_t> moved = pickMoved(treeSize, 100, true);
+    int frame = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++frame;
+        for (size_t i : moved)
+            tree.move(i, frame);
+        state.ResumeTiming();
+        tree.root()->_update(true, false);
+    }
+    state.counters["recomputed"] = static_cast<double>(tree.recomputedCount(moved));
+}
+BENCHMARK(BM_TreeUpdateHundredLeaves)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// ---------------------------------------------------------------------------------------------------------
+// The flat loops
+
+struct FlatTree {
+    explicit FlatTree(size_t count) : position(count), orientation(count), scale(count), world(count), bounds(count)
+    {
+        for (size_t i = 0; i < count; ++i) {
+            position[i] = i ? benchPosition(i) : Vector3::ZERO;
+            orientation[i] = i ? benchOrientation(i) : Quaternion::IDENTITY;
+            scale[i] = i ? benchScale(i) : Vector3::UNIT_SCALE;
+        }
+    }
+    std::vector<Vector3> position;
+    std::vector<Quaternion> orientation;
+    std::vector<Vector3> scale;
+    std::vector<Affine3> world;
+    std::vector<AxisAlignedBox> bounds;
+};
+
+/// world[i] = world[parent(i)] × local(i) over arrays in breadth-first order: the same affine
+/// concatenation the tree does for its full transforms, with nothing else.
+void BM_FlatAffineLoop(benchmark::State& state)
+{
+    const size_t count = static_cast<size_t>(state.range(0));
+    FlatTree flat(count);
+    for (auto _ : state) {
+        flat.world[0] = Affine3(flat.position[0], flat.orientation[0], flat.scale[0]);
+        for (size_t i = 1; i < count; ++i) {
+            const Affine3 local(flat.position[i], flat.orientation[i], flat.scale[i]);
+            flat.world[i] = flat.world[(i - 1) / kBranching] * local;
+        }
+        benchmark::DoNotOptimize(flat.world.data());
+        benchmark::ClobberMemory();
+    }
+    reportPerNode(state, count, count, 0);
+}
+BENCHMARK(BM_FlatAffineLoop)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+/// The flat loop plus what the tree's bounds cost: each node's unit box into the world, then merged up
+/// into its parents'.
+void BM_FlatAffineAndBoundsLoop(benchmark::State& state)
+{
+    const size_t count = static_cast<size_t>(state.range(0));
+    FlatTree flat(count);
+    const AxisAlignedBox unit(-1, -1, -1, 1, 1, 1);
+    for (auto _ : state) {
+        flat.world[0] = Affine3(flat.position[0], flat.orientation[0], flat.scale[0]);
+        flat.bounds[0] = unit;
+        flat.bounds[0].transform(flat.world[0]);
+        for (size_t i = 1; i < count; ++i) {
+            const Affine3 local(flat.position[i], flat.orientation[i], flat.scale[i]);
+            flat.world[i] = flat.world[(i - 1) / kBranching] * local;
+            flat.bounds[i] = unit;
+            flat.bounds[i].transform(flat.world[i]);
+        }
+        for (size_t i = count - 1; i > 0; --i)
+            flat.bounds[(i - 1) / kBranching].merge(flat.bounds[i]);
+        benchmark::DoNotOptimize(flat.bounds.data());
+        benchmark::ClobberMemory();
+    }
+    reportPerNode(state, count, count, 0);
+}
+BENCHMARK(BM_FlatAffineAndBoundsLoop)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// ---------------------------------------------------------------------------------------------------------
+// Frustum tests and node creation
+
+std::vector<AxisAlignedBox> benchBoxes(size_t count)
+{
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<Real> coord(-500, 500);
+    std::vector<AxisAlignedBox> boxes;
+    boxes.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const Vector3 c(coord(rng), coord(rng), coord(rng));
+        boxes.emplace_back(c - Vector3(2), c + Vector3(2));
+    }
+    return boxes;
+}
+
+/// Boxes scattered around a camera that looks into a quarter of them; the planes stay up to date.
+void BM_BoxAgainstFrustum(benchmark::State& state)
+{
+    const std::vector<AxisAlignedBox> boxes = benchBoxes(4096);
+    Camera cam("bench", nullptr);
+    cam.setNearClipDistance(1);
+    cam.setFarClipDistance(1000);
+    size_t visible = 0;
+    for (auto _ : state) {
+        for (const AxisAlignedBox& box : boxes)
+            visible += cam.isVisible(box);
+    }
+    benchmark::DoNotOptimize(visible);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * boxes.size()));
+}
+BENCHMARK(BM_BoxAgainstFrustum);
+
+/// The same with a camera on a node that moves once per batch of 4096 tests: the planes are rebuilt once
+/// per move.
+void BM_BoxAgainstMovingFrustum(benchmark::State& state)
+{
+    const std::vector<AxisAlignedBox> boxes = benchBoxes(4096);
+    SceneNode node(nullptr, "cameraNode");
+    Camera cam("bench", nullptr);
+    cam.setNearClipDistance(1);
+    cam.setFarClipDistance(1000);
+    node.attachObject(&cam);
+    size_t visible = 0;
+    int frame = 0;
+    for (auto _ : state) {
+        node.yaw(Degree(frame++ & 1 ? 1 : -1));
+        for (const AxisAlignedBox& box : boxes)
+            visible += cam.isVisible(box);
+    }
+    benchmark::DoNotOptimize(visible);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * boxes.size()));
+    node.detachAllObjects();
+}
+BENCHMARK(BM_BoxAgainstMovingFrustum);
+
+/// 100,000 named scene nodes made through the manager (the names are made beforehand).
+void BM_CreateNamedNodes(benchmark::State& state)
+{
+    const size_t count = static_cast<size_t>(state.range(0));
+    std::vector<String> names(count);
+    for (size_t i = 0; i < count; ++i)
+        names[i] = "node" + std::to_string(i);
+    for (auto _ : state) {
+        DefaultSceneManager sm("bench");
+        for (const String& name : names)
+            benchmark::DoNotOptimize(sm.createSceneNode(name));
+        state.PauseTiming();
+        sm.clearScene();
+        state.ResumeTiming();
+    }
+    state.counters["per node"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * count), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CreateNamedNodes)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,10 @@
+#include "VeskNameGenerator.h"
+
+namespace Vesk {
+
+String NameGenerator::generate()
+{
+    return mPrefix + std::to_string(mNext++);
+}
+
+} // namespace Vesk

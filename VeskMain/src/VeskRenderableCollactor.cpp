@@ -1,0 +1,11 @@
+#include "VeskRenderableCollactor.h"
+
+namespace Vesk {
+
+RenderableCollactor::~RenderableCollactor() = default;
+
+void RenderableCollactor::beginCollectNode(SceneNode*)
+{
+}
+
+} // namespace Vesk

@@ -1,0 +1,543 @@
+#include "VeskSceneNode.h"
+
+#include "VeskCamera.h"
+#include "VeskException.h"
+#include "VeskFrameUpdateFlag.h"
+#include "VeskMovableObject.h"
+#include "VeskNodeUpdate.h"
+#include "VeskRay.h"
+#include "VeskRenderableCollactor.h"
+#include "VeskSceneManager.h"
+
+#include <algorithm>
+
+namespace Vesk {
+
+namespace {
+
+/// The axis of the half turn that reverses `facing`: the part of +Y at right angles to it (so that the
+/// usual facing, −Z, turns about +Y), or any perpendicular when the facing runs along Y.
+Vector3 sceneNodeHalfTurnAxis(const Vector3& facing)
+{
+    const Real facingLengthSq = facing.squaredLength();
+    Vector3 axis = Vector3::UNIT_Y - facing * (facing.y / facingLengthSq);
+    if (axis.isZeroLength())
+        return facing.perpendicular();
+    axis.normalise();
+    return axis;
+}
+
+} // namespace
+
+SceneNode::SceneNode(SceneManager* creator) : SceneNode(creator, String())
+{
+}
+
+SceneNode::SceneNode(SceneManager* creator, const String& name)
+    : Node(name), mCreator(creator), mProbeMask(0), mSceneFlags(0), mAutoTrackTarget(nullptr),
+      mWireBoundingBox(nullptr), mAutoTrackOffset(Vector3::ZERO), mAutoTrackLocalDirection(Vector3::NEGATIVE_UNIT_Z),
+      mYawFixedAxis(Vector3::UNIT_Y), mManagerIndex(static_cast<size_t>(-1))
+{
+    // The box starts out null with the ±0.5 extents of a default box.
+}
+
+SceneNode::~SceneNode()
+{
+    for (MovableObject* obj : mObjectsByName)
+        obj->_notifyAttached(nullptr, false);
+    mObjectsByName.clear();
+    // The wire box is made on first use once wire boxes exist, and then freed here; it is always null
+    // before that.
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Node slots
+
+void SceneNode::setParent(Node* parent)
+{
+    Node::setParent(parent);
+    const SceneNode* sceneParent = dynamic_cast<const SceneNode*>(parent);
+    setInSceneGraph(sceneParent && sceneParent->isInSceneGraph());
+}
+
+void SceneNode::updateFromParentImpl() const
+{
+    Node::updateFromParentImpl();
+    for (MovableObject* obj : mObjectsByName)
+        obj->_notifyMoved();
+}
+
+Node* SceneNode::createChildImpl(const String& name)
+{
+    VESK_CHECK(mCreator, "a scene node without a creator cannot make children");
+    return mCreator->createSceneNode(name);
+}
+
+Node* SceneNode::createChildImpl()
+{
+    VESK_CHECK(mCreator, "a scene node without a creator cannot make children");
+    return mCreator->createSceneNode();
+}
+
+void SceneNode::yaw(const Radian& angle, TransformSpace relativeTo)
+{
+    rotate((mSceneFlags & YAW_FIXED) ? mYawFixedAxis : Vector3::UNIT_Y, angle, relativeTo);
+}
+
+struct SceneNode::UpdatePrefetch {
+    /// The lines the update reads and writes: links and values, the cached transform, the world box and
+    /// the object list (the saved state between them is not touched). Children of scene nodes are scene
+    /// nodes.
+    static void lines(const Node* node)
+    {
+        NodeUpdate::NodePrefetch::lines(node);
+        const SceneNode* sn = static_cast<const SceneNode*>(node);
+        __builtin_prefetch(&sn->mWorldAABB, 1);
+        __builtin_prefetch(&sn->mObjectsByName);
+    }
+    /// What those lines point to: the first object (its base part and what follows it, where classes keep
+    /// their local bounds) and the children list.
+    static void deep(const Node* node)
+    {
+        const SceneNode* sn = static_cast<const SceneNode*>(node);
+        if (!sn->mObjectsByName.empty()) {
+            const char* o = reinterpret_cast<const char*>(sn->mObjectsByName[0]);
+            __builtin_prefetch(o, 1);
+            __builtin_prefetch(o + 64, 1);
+            __builtin_prefetch(o + sizeof(MovableObject) - 16);
+            __builtin_prefetch(o + sizeof(MovableObject) + 48);
+        }
+        if (!sn->mChildren.empty())
+            __builtin_prefetch(sn->mChildren.data());
+    }
+};
+
+void SceneNode::_update(bool updateChildren, bool parentHasChanged)
+{
+    updateWalk<UpdatePrefetch>(updateChildren, parentHasChanged);
+    _updateBounds();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Attached objects
+
+void SceneNode::setInSceneGraph(bool inGraph)
+{
+    if (inGraph == isInSceneGraph())
+        return;
+    if (inGraph)
+        mSceneFlags |= IN_SCENE_GRAPH;
+    else
+        mSceneFlags &= static_cast<uint8>(~IN_SCENE_GRAPH);
+    for (Node* child : mChildren)
+        static_cast<SceneNode*>(child)->setInSceneGraph(inGraph);
+}
+
+void SceneNode::attachObject(MovableObject* obj)
+{
+    if (obj->isAttached()) {
+        VESK_THROW(Exception::EXC_INVALID_PARAMETERS, "Object already attached to a SceneNode or a Bone",
+            "SceneNode::attachObject");
+    }
+    const String& name = obj->getName();
+    VESK_CHECK(std::none_of(mObjectsByName.begin(), mObjectsByName.end(),
+                   [&](const MovableObject* attached) { return attached->getName() == name; }),
+        "Object was not attached because an object of the same name was already attached to this node.");
+    obj->_notifyAttached(this, false);
+    mObjectsByName.push_back(obj);
+    needUpdate();
+}
+
+MovableObject* SceneNode::getAttachedObject(unsigned short index) const
+{
+    if (index >= mObjectsByName.size())
+        VESK_THROW(Exception::EXC_INVALID_PARAMETERS, "Object index out of bounds.", "SceneNode::getAttachedObject");
+    return mObjectsByName[index];
+}
+
+MovableObject* SceneNode::getAttachedObject(const String& name) const
+{
+    for (MovableObject* obj : mObjectsByName) {
+        if (obj->getName() == name)
+            return obj;
+    }
+    VESK_THROW(Exception::EXC_ITEM_IDENTITY, "Attached object " + name + " not found.", "SceneNode::getAttachedObject");
+}
+
+MovableObject* SceneNode::detachObject(unsigned short index)
+{
+    if (index >= mObjectsByName.size())
+        VESK_THROW(Exception::EXC_INVALID_PARAMETERS, "Object index out of bounds.", "SceneNode::getAttchedEntity");
+    MovableObject* obj = mObjectsByName[index];
+    mObjectsByName[index] = mObjectsByName.back();
+    mObjectsByName.pop_back();
+    obj->_notifyAttached(nullptr, false);
+    needUpdate();
+    return obj;
+}
+
+MovableObject* SceneNode::detachObject(const String& name)
+{
+    for (size_t i = 0; i < mObjectsByName.size(); ++i) {
+        if (mObjectsByName[i]->getName() == name)
+            return detachObject(static_cast<unsigned short>(i));
+    }
+    VESK_THROW(
+        Exception::EXC_ITEM_IDENTITY, "Object " + name + " is not attached to this node.", "SceneNode::detachObject");
+}
+
+void SceneNode::detachObject(MovableObject* obj)
+{
+    auto it = std::find(mObjectsByName.begin(), mObjectsByName.end(), obj);
+    if (it != mObjectsByName.end()) {
+        *it = mObjectsByName.back();
+        mObjectsByName.pop_back();
+    }
+    else if (obj->getParentNode() != this) {
+        // Attached elsewhere (or nowhere): telling it it is detached would leave that node holding an
+        // object that no longer knows it, and destroying the object would leave the node a dangling entry.
+        return;
+    }
+    obj->_notifyAttached(nullptr, false);
+    needUpdate();
+}
+
+void SceneNode::detachAllObjects()
+{
+    for (MovableObject* obj : mObjectsByName)
+        obj->_notifyAttached(nullptr, false);
+    mObjectsByName.clear();
+    needUpdate();
+}
+
+void SceneNode::_updateBounds()
+{
+    mWorldAABB.setNull();
+    for (MovableObject* obj : mObjectsByName)
+        mWorldAABB.merge(obj->getWorldBoundingBox(true));
+    for (Node* child : mChildren)
+        mWorldAABB.merge(static_cast<const SceneNode*>(child)->mWorldAABB);
+}
+
+SceneNode* SceneNode::createChildSceneNode(const String& name, const Vector3& translate, const Quaternion& rotate)
+{
+    return static_cast<SceneNode*>(createChild(name, translate, rotate));
+}
+
+SceneNode* SceneNode::createChildSceneNode(const Vector3& translate, const Quaternion& rotate)
+{
+    SceneNode* child = static_cast<SceneNode*>(createChild(translate, rotate));
+    child->setProbeMask(mProbeMask);
+    return child;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Destroying children
+
+void SceneNode::destroySubtree(SceneNode* child)
+{
+    VESK_CHECK(mCreator, "a scene node without a creator cannot destroy children");
+    child->removeAndDestroyAllChildren();
+    removeChild(child);
+    mCreator->destroySceneNode(child);
+}
+
+void SceneNode::removeAndDestroyChild(const String& name)
+{
+    destroySubtree(static_cast<SceneNode*>(getChild(name)));
+}
+
+void SceneNode::removeAndDestroyChild(unsigned short index)
+{
+    SceneNode* child = static_cast<SceneNode*>(getChild(index));
+    if (!child)
+        VESK_THROW(Exception::EXC_INVALID_PARAMETERS, "Child index out of bounds.", "Node::getChild");
+    destroySubtree(child);
+}
+
+void SceneNode::removeAndDestroyChild(SceneNode* child)
+{
+    if (std::find(mChildren.begin(), mChildren.end(), child) == mChildren.end()) {
+        VESK_THROW(Exception::EXC_INVALID_PARAMETERS,
+            "Node '" + (child ? child->getName() : String("(null)")) + "' is not a child of '" + getName() + "'.",
+            "SceneNode::removeAndDestroyChild");
+    }
+    destroySubtree(child);
+}
+
+void SceneNode::removeAndDestroyAllChildren()
+{
+    while (!mChildren.empty())
+        destroySubtree(static_cast<SceneNode*>(mChildren.front()));
+    needUpdate();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Visibility
+
+void SceneNode::setVisible(bool visible, bool cascade)
+{
+    for (MovableObject* obj : mObjectsByName)
+        obj->setVisible(visible);
+    if (cascade) {
+        for (Node* child : mChildren)
+            static_cast<SceneNode*>(child)->setVisible(visible, cascade);
+    }
+    if (mParent)
+        mParent->needUpdate();
+}
+
+void SceneNode::flipVisibility(bool cascade)
+{
+    for (MovableObject* obj : mObjectsByName)
+        obj->setVisible(!obj->getVisible());
+    if (cascade) {
+        for (Node* child : mChildren)
+            static_cast<SceneNode*>(child)->flipVisibility(cascade);
+    }
+}
+
+void SceneNode::setDebugDisplayEnabled(bool enabled, bool cascade)
+{
+    for (MovableObject* obj : mObjectsByName)
+        obj->setDebugDisplayEnabled(enabled);
+    if (cascade) {
+        for (Node* child : mChildren)
+            static_cast<SceneNode*>(child)->setDebugDisplayEnabled(enabled, cascade);
+    }
+}
+
+void SceneNode::showBoundingBox(bool bShow)
+{
+    if (bShow)
+        mSceneFlags |= SHOW_BOUNDING_BOX;
+    else
+        mSceneFlags &= static_cast<uint8>(~SHOW_BOUNDING_BOX);
+}
+
+void SceneNode::hideBoundingBox(bool bHide)
+{
+    if (bHide)
+        mSceneFlags |= HIDE_BOUNDING_BOX;
+    else
+        mSceneFlags &= static_cast<uint8>(~HIDE_BOUNDING_BOX);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Direction
+
+void SceneNode::setFixedYawAxis(bool useFixed, const Vector3& fixedAxis)
+{
+    if (useFixed)
+        mSceneFlags |= YAW_FIXED;
+    else
+        mSceneFlags &= static_cast<uint8>(~YAW_FIXED);
+    mYawFixedAxis = fixedAxis;
+}
+
+void SceneNode::setDirection(const Vector3& vec, TransformSpace relativeTo, const Vector3& localDirectionVector)
+{
+    if (vec == Vector3::ZERO)
+        return;
+
+    const bool inheritOrientation = mParent && (mFlags & INHERIT_ORIENTATION);
+    Vector3 targetDir = vec.normalisedCopy();
+    switch (relativeTo) {
+    case TS_PARENT:
+        if (inheritOrientation)
+            targetDir = mParent->_getDerivedOrientation() * targetDir;
+        break;
+    case TS_LOCAL:
+        targetDir = _getDerivedOrientation() * targetDir;
+        break;
+    case TS_WORLD:
+        break;
+    }
+
+    Quaternion targetOrientation;
+    if (mSceneFlags & YAW_FIXED) {
+        Vector3 yawAxis = mYawFixedAxis;
+        if (inheritOrientation)
+            yawAxis = mParent->_getDerivedOrientation() * yawAxis;
+        Vector3 xVec = yawAxis.crossProduct(targetDir);
+        // Looking along the yaw axis leaves the roll undefined: keep the orientation rather than build
+        // one from a zero axis.
+        if (xVec.isZeroLength())
+            return;
+        xVec.normalise();
+        Vector3 yVec = targetDir.crossProduct(xVec);
+        yVec.normalise();
+        const Quaternion unitZToTarget(xVec, yVec, targetDir);
+        if (localDirectionVector == Vector3::NEGATIVE_UNIT_Z) {
+            // A half turn about the local Y axis, written out.
+            targetOrientation = Quaternion(-unitZToTarget.y, -unitZToTarget.z, unitZToTarget.w, unitZToTarget.x);
+        }
+        else {
+            targetOrientation = unitZToTarget * localDirectionVector.getRotationTo(Vector3::UNIT_Z);
+        }
+    }
+    else {
+        const Quaternion& currentOrientation = _getDerivedOrientation();
+        const Vector3 currentDir = currentOrientation * localDirectionVector;
+        if ((currentDir + targetDir).squaredLength() < Real(0.00005)) {
+            // Opposite directions: the shortest arc is undefined, so turn half about an axis at right angles
+            // to the facing.
+            const Vector3 axis = sceneNodeHalfTurnAxis(localDirectionVector);
+            targetOrientation = currentOrientation * Quaternion(0, axis.x, axis.y, axis.z);
+        }
+        else {
+            targetOrientation = currentDir.getRotationTo(targetDir) * currentOrientation;
+        }
+    }
+
+    if (inheritOrientation)
+        setOrientation(mParent->_getDerivedOrientation().UnitInverse() * targetOrientation);
+    else
+        setOrientation(targetOrientation);
+}
+
+void SceneNode::lookAt(const Vector3& targetPoint, TransformSpace relativeTo, const Vector3& localDirectionVector)
+{
+    Vector3 origin;
+    switch (relativeTo) {
+    case TS_WORLD:
+        origin = _getDerivedPosition();
+        break;
+    case TS_PARENT:
+        origin = mPosition;
+        break;
+    case TS_LOCAL:
+    default:
+        origin = Vector3::ZERO;
+        break;
+    }
+    setDirection(targetPoint - origin, relativeTo, localDirectionVector);
+}
+
+void SceneNode::setAutoTracking(
+    bool enabled, SceneNode* const target, const Vector3& localDirectionVector, const Vector3& offset)
+{
+    if (enabled) {
+        mAutoTrackTarget = target;
+        mAutoTrackOffset = offset;
+        mAutoTrackLocalDirection = localDirectionVector;
+    }
+    else {
+        mAutoTrackTarget = nullptr;
+    }
+    if (mCreator)
+        mCreator->_notifyAutotrackingSceneNode(this, enabled);
+}
+
+void SceneNode::_autoTrack()
+{
+    if (!mAutoTrackTarget)
+        return;
+    setDirection(mAutoTrackTarget->_getDerivedPosition() + mAutoTrackOffset - _getDerivedPosition(), TS_WORLD,
+        mAutoTrackLocalDirection);
+    _update(true, true);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Walks
+
+void SceneNode::_findVisibleObjects(Camera* cam, RenderQueue* queue, VisibleObjectsBoundsInfo* visibleBounds,
+    bool includeChildren, bool displayNodes, bool onlyShadowCasters)
+{
+    if (!cam->isVisible(mWorldAABB))
+        return;
+
+    // Each attached object goes to the queue's processVisibleObject(obj, cam, onlyShadowCasters,
+    // visibleBounds) once the render queue exists; it cannot be built before then, so no queue reaches here.
+    (void)queue;
+    (void)visibleBounds;
+
+    if (includeChildren) {
+        for (Node* child : mChildren) {
+            static_cast<SceneNode*>(child)->_findVisibleObjects(
+                cam, queue, visibleBounds, includeChildren, displayNodes, onlyShadowCasters);
+        }
+    }
+
+    // With the render queue: the axes renderable when displayNodes is set, and the wire box when this node
+    // shows its box (or the creator shows every box) and does not hide it.
+}
+
+void SceneNode::_findVisibleObjects(Camera* cam, RenderableCollactor* collector, bool onlyShadowCasters)
+{
+    if (!cam->isVisible(mWorldAABB))
+        return;
+
+    FrameUpdateFlag& frameFlag = FrameUpdateFlag::getSingleton();
+    if (mLastUpdateFrame == frameFlag.getFrameCounter())
+        frameFlag.setSomethingMoved(true);
+
+    for (MovableObject* obj : mObjectsByName) {
+        if (obj->isVisible() && (!onlyShadowCasters || obj->getCastShadows()))
+            obj->_updateRenderQueue(collector);
+    }
+    for (Node* child : mChildren)
+        static_cast<SceneNode*>(child)->_findVisibleObjects(cam, collector, onlyShadowCasters);
+}
+
+void SceneNode::_findVisibleByRayProbe(
+    const Ray& ray, uint32 mask, SceneNodeList& nodes, RenderableCollactor* collector)
+{
+    if (!ray.intersects(mWorldAABB).first)
+        return;
+
+    if (mask & mProbeMask) {
+        if (!mObjectsByName.empty())
+            nodes.push_back(this);
+        collector->beginCollectNode(this);
+        for (MovableObject* obj : mObjectsByName) {
+            if (obj->isVisible())
+                obj->_updateRenderQueue(collector);
+        }
+    }
+    for (Node* child : mChildren)
+        static_cast<SceneNode*>(child)->_findVisibleByRayProbe(ray, mask, nodes, collector);
+}
+
+void SceneNode::_addBoundingBoxToQueue(RenderQueue*)
+{
+    // Makes the wire box on first use, sets it to the world box and adds it to the queue with the queue's
+    // defaults, once wire boxes and the render queue exist.
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+void SceneNode::findLights(LightList& destList, Real radius, uint32 lightMask) const
+{
+    if (mCreator)
+        mCreator->_populateLightList(this, radius, destList, lightMask);
+    else
+        destList.clear();
+}
+
+void SceneNode::setProbeMask(uint32 mask)
+{
+    mProbeMask = mask;
+    for (Node* child : mChildren)
+        static_cast<SceneNode*>(child)->setProbeMask(mask);
+}
+
+bool SceneNode::isChildNode(const SceneNode* node, bool recursive) const
+{
+    for (const Node* child : mChildren) {
+        if (child == node)
+            return true;
+        if (recursive && static_cast<const SceneNode*>(child)->isChildNode(node, true))
+            return true;
+    }
+    return false;
+}
+
+Node::DebugRenderable* SceneNode::getDebugRenderable()
+{
+    const Vector3 half = mWorldAABB.getHalfSize();
+    const Real smallest = std::min(half.x, std::min(half.y, half.z));
+    return Node::getDebugRenderable(std::max(Real(1), smallest));
+}
+
+} // namespace Vesk
