@@ -1,13 +1,14 @@
 // The engine's demo. It starts the engine, loading the plug-ins of a plug-in list (the first argument,
 // "plugins.cfg" in the working folder, or the "plugins.cfg" the build writes next to the demo, which names the
 // OpenGL render system), chooses a render system (from "VeskDemo.cfg" when present, otherwise the OpenGL one,
-// otherwise the first available), opens a window (headless unless --window is given) with two viewports of
-// different background colours, runs frames through startRendering until it asks for the end, reads the
-// last frame back and writes it as a PNG, reports where and the frame statistics, shuts down and checks the
-// log the engine wrote. It grows with the engine: the scene manager and its cameras come next.
+// otherwise the first available), opens a window (headless unless --window is given), makes a scene manager
+// and two cameras shown by two viewports of different background colours, runs frames through
+// startRendering until it asks for the end, reads the last frame back and writes it as a PNG, reports where
+// and the frame statistics, shuts down and checks the log the engine wrote. It grows with the engine.
 //
 // Options: --frames N renders N frames instead of running for a time; --window opens a real window (when a
 // display is there); --size WxH sets the window's size; --output FILE names the image (VeskDemo.png).
+#include <VeskCamera.h>
 #include <VeskException.h>
 #include <VeskLogManager.h>
 #include <VeskPixelFormat.h>
@@ -16,6 +17,7 @@
 #include <VeskRenderTargetListener.h>
 #include <VeskRenderWindow.h>
 #include <VeskRoot.h>
+#include <VeskSceneManager.h>
 #include <VeskStringConverter.h>
 #include <VeskTimer.h>
 #include <VeskViewport.h>
@@ -208,10 +210,19 @@ bool renderDemoFrames(Vesk::Root& root, const DemoOptions& options)
     std::printf("Window: %s, %u x %u%s\n", window->getName().c_str(), window->getWidth(), window->getHeight(),
         headless ? ", headless" : "");
 
-    // The whole window, and an inset at its top left drawn after it.
-    Vesk::Viewport* viewport = window->addViewport(nullptr);
+    // A camera for the whole window, and one for an inset at its top left drawn after it.
+    Vesk::SceneManager* sceneManager = root.createSceneManager();
+    Vesk::Camera* camera = sceneManager->createCamera("DemoCamera");
+    camera->setPosition(0, 0, 10);
+    camera->lookAt(0, 0, 0);
+    camera->setAutoAspectRatio(true);
+    Vesk::Camera* insetCamera = sceneManager->createCamera("DemoInsetCamera");
+    insetCamera->setPosition(10, 10, 10);
+    insetCamera->lookAt(0, 0, 0);
+    insetCamera->setAutoAspectRatio(true);
+    Vesk::Viewport* viewport = window->addViewport(camera);
     viewport->setBackgroundColour(kBackground);
-    Vesk::Viewport* inset = window->addViewport(nullptr, 1, 0.05f, 0.05f, 0.3f, 0.3f);
+    Vesk::Viewport* inset = window->addViewport(insetCamera, 1, 0.05f, 0.05f, 0.3f, 0.3f);
     inset->setBackgroundColour(kInsetBackground);
     ViewportClearer clearer;
     window->addListener(&clearer);
@@ -239,6 +250,9 @@ bool renderDemoFrames(Vesk::Root& root, const DemoOptions& options)
         Vesk::StringConverter::toString(window->getBatchCount());
     Vesk::LogManager::getSingleton().logMessage(stats);
     std::printf("%s\n", stats.c_str());
+    // The viewports go before their cameras.
+    window->removeAllViewports();
+    root.destroySceneManager(sceneManager);
     return true;
 }
 
