@@ -210,6 +210,15 @@ TEST_F(FrameLoop, SmoothingOverAControlledClock)
     irregularPeriodZero[0] = 0.0f;
     irregularPeriodZero.back() = 0.5f;
 
+    // Long steady runs keep a window of the same length while old stamps leave it, at two rates: the
+    // stamps kept must stay in order however often the storage behind them wraps or grows.
+    std::vector<uint32> steady;
+    std::vector<Real> steadyOverASecond;
+    for (uint32 i = 0; i < 3000; ++i) {
+        steady.push_back(i < 1500 ? i * 16 : 1500 * 16 + (i - 1500) * 4);
+        steadyOverASecond.push_back(i == 0 ? 0.0f : i <= 1500 ? 0.016f : 0.004f);
+    }
+
     const Case cases[] = {
         {"period 0: the last interval", 0.0f, {1000, 1016, 1048}, {0.0f, 0.016f, 0.032f}},
         {"period 0, irregular", 0.0f, irregular, irregularPeriodZero},
@@ -229,6 +238,17 @@ TEST_F(FrameLoop, SmoothingOverAControlledClock)
         mRoot->setFrameSmoothingPeriod(c.period);
         for (size_t i = 0; i < c.stamps.size(); ++i)
             EXPECT_FLOAT_EQ(mRoot->calculateEventTime(c.stamps[i], Root::FRAME_TIME_STARTED), c.expected[i]) << i;
+    }
+
+    mRoot->clearEventTimes();
+    mRoot->setFrameSmoothingPeriod(1.0f);
+    for (size_t i = 0; i < steady.size(); ++i) {
+        const Real value = mRoot->calculateEventTime(steady[i], Root::FRAME_TIME_STARTED);
+        // Where the two rates meet, the window holds intervals of both: those frames are left out.
+        const bool mixedWindow = i > 1500 && steady[i] - 1000 < 1500 * 16;
+        if (!mixedWindow) {
+            EXPECT_NEAR(value, steadyOverASecond[i], 1e-6f) << i;
+        }
     }
 }
 

@@ -305,7 +305,43 @@ protected:
 
 private:
     typedef std::set<FrameListener*> FrameListenerSet;
-    typedef std::deque<uint32> EventTimesQueue;
+    /// The time stamps of one kind of frame event within the smoothing period, oldest first. A ring over
+    /// a block that only grows, so that a steady frame rate costs no allocation per frame.
+    class EventTimesQueue {
+    public:
+        void push_back(uint32 stamp)
+        {
+            if (mCount == mStamps.size())
+                grow();
+            mStamps[(mHead + mCount) % mStamps.size()] = stamp;
+            ++mCount;
+        }
+        /// Drops the `n` oldest stamps.
+        void pop_front(size_t n)
+        {
+            mHead = (mHead + n) % (mStamps.empty() ? 1 : mStamps.size());
+            mCount -= n;
+        }
+        uint32 operator[](size_t i) const { return mStamps[(mHead + i) % mStamps.size()]; }
+        uint32 front() const { return (*this)[0]; }
+        uint32 back() const { return (*this)[mCount - 1]; }
+        size_t size() const { return mCount; }
+        void clear() { mHead = mCount = 0; }
+
+    private:
+        void grow()
+        {
+            std::vector<uint32> larger(mStamps.empty() ? 64 : mStamps.size() * 2);
+            for (size_t i = 0; i < mCount; ++i)
+                larger[i] = (*this)[i];
+            mStamps.swap(larger);
+            mHead = 0;
+        }
+
+        std::vector<uint32> mStamps;
+        size_t mHead = 0;
+        size_t mCount = 0;
+    };
     typedef bool (FrameListener::*FrameListenerEvent)(const FrameEvent&);
 
     /// Calls `event` on every current listener not removed meanwhile, in address order. False when one

@@ -27,6 +27,7 @@
 #include "VeskSceneLoaderManager.h"
 #include "VeskSceneManagerEnumerator.h"
 #include "VeskStringConverter.h"
+#include "VeskStringInterface.h"
 #include "VeskStringUtil.h"
 #include "VeskTimer.h"
 #include "VeskZip.h"
@@ -41,10 +42,6 @@ VESK_DEFINE_SINGLETON(Root)
 namespace Vesk {
 
 namespace {
-
-/// The lowest of the type masks the scene manager keeps for its own object kinds (frustums); user type
-/// flags are handed out below it.
-constexpr uint32 kUserTypeMaskLimit = 0x04000000;
 
 String rootVersionString()
 {
@@ -199,7 +196,9 @@ void Root::destroyEverything() noexcept
     //  4. [later] Pending pass updates.
     mAutoWindow = nullptr;
     mFirstTimePostWindowInit = false;
-    //     [later] The parameter dictionaries.
+    //     The parameter dictionaries: objects that outlive this never read them again, and classes fill
+    //     theirs afresh under the next Root.
+    StringInterface::cleanupDictionary();
 
     //  5. The remaining members, in reverse order of declaration:
     //     the event-time queues and the listener sets,
@@ -912,7 +911,7 @@ MovableObjectFactoryIterator Root::getMovableObjectFactoryIterator() const
 
 uint32 Root::_allocateNextMovableObjectTypeFlag()
 {
-    if (mNextMovableObjectTypeFlag == kUserTypeMaskLimit) {
+    if (mNextMovableObjectTypeFlag == SceneManager::USER_TYPE_MASK_LIMIT) {
         VESK_THROW(Exception::EXC_ITEM_IDENTITY,
             "Cannot allocate a type flag since all the available flags have been used.",
             "Root::_allocateNextMovableObjectTypeFlag");
@@ -1108,11 +1107,11 @@ Real Root::calculateEventTime(uint32 now, FrameEventTimeType type)
 
     // Drop the stamps older than the period, but always keep the newest two. Differences are unsigned,
     // so a timer wrap between two stamps does no harm.
-    auto keepFrom = times.begin();
-    const auto lastCandidate = times.end() - 2;
-    while (keepFrom != lastCandidate && now - *keepFrom > threshold)
+    size_t keepFrom = 0;
+    const size_t lastCandidate = times.size() - 2;
+    while (keepFrom != lastCandidate && now - times[keepFrom] > threshold)
         ++keepFrom;
-    times.erase(times.begin(), keepFrom);
+    times.pop_front(keepFrom);
 
     return static_cast<Real>(times.back() - times.front()) / (static_cast<Real>(times.size() - 1) * 1000.0f);
 }
