@@ -119,6 +119,7 @@ std::string RecordedCall::toString() const
 
 void CallLog::record(const std::string& slot, std::vector<std::string> args)
 {
+    std::lock_guard<std::mutex> lock(mMutex);
     mCalls.push_back(RecordedCall{slot, std::move(args)});
 }
 

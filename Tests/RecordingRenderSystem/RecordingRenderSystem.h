@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <string>
+#include <mutex>
 #include <vector>
 
 namespace VeskTest {
@@ -32,7 +33,8 @@ struct RecordedCall {
     bool operator==(const RecordedCall& o) const { return slot == o.slot && args == o.args; }
 };
 
-/// The calls a render system and its targets received, in order.
+/// The calls a render system and its targets received, in order. Recording is safe from several threads
+/// (work-queue workers attach to the render system); reading is for after they are done.
 class CallLog {
 public:
     void record(const std::string& slot, std::vector<std::string> args = {});
@@ -48,6 +50,7 @@ public:
 
 private:
     std::vector<RecordedCall> mCalls;
+    std::mutex mMutex;
 };
 
 /// A wall clock moved by hand, for frame statistics that depend on time.

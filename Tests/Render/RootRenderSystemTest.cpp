@@ -3,6 +3,7 @@
 #include "RenderTestSupport.h"
 
 #include <VeskConfigDialog.h>
+#include <VeskDefaultWorkQueue.h>
 #include <VeskException.h>
 #include <VeskPlugin.h>
 #include <VeskRenderSystemCapabilities.h>
@@ -439,4 +440,27 @@ TEST_F(RootFrames, StartRenderingEndsWhenQueued)
     EXPECT_TRUE(mRoot->endRenderingQueued());
     // The statistics started again with the loop.
     EXPECT_EQ(mWindow->getWorstFPS(), 1000.0f);
+}
+
+TEST_F(RootRenderSystems, WorkersThatMayUseTheRenderSystemAttachToIt)
+{
+    mRoot->setRenderSystem(mRs.get());
+    for (bool mayUse : {false, true}) {
+        SCOPED_TRACE(mayUse ? "workers may use the render system" : "workers keep away");
+        mRs->log().clear();
+        DefaultWorkQueue queue("attach");
+        queue.setWorkerThreadCount(3);
+        queue.setWorkersCanAccessRenderSystem(mayUse);
+        queue.startup();
+        queue.shutdown();
+        const Lines calls = mRs->log().linesOf({"beforeWorkerThreads", "attachWorkerThread", "afterWorkerThreads"});
+        if (mayUse) {
+            EXPECT_EQ(calls,
+                (Lines{"beforeWorkerThreads()", "attachWorkerThread()", "attachWorkerThread()", "attachWorkerThread()",
+                    "afterWorkerThreads()"}));
+        }
+        else {
+            EXPECT_TRUE(calls.empty());
+        }
+    }
 }

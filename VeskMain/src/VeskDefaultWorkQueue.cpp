@@ -1,8 +1,19 @@
 #include "VeskDefaultWorkQueue.h"
 
+#include "VeskRenderSystem.h"
+#include "VeskRoot.h"
 #include "VeskWorkQueueDetail.h"
 
 namespace Vesk {
+
+namespace {
+// Workers that may use the render system register with the one Root has selected, when there is one.
+RenderSystem* workQueueRenderSystem()
+{
+    Root* root = Root::getSingletonPtr();
+    return root ? root->getRenderSystem() : nullptr;
+}
+} // namespace
 
 DefaultWorkQueue::DefaultWorkQueue(const String& name)
     : DefaultWorkQueueBase(name), mWorkersRegisterWithRenderSystem(false), mNumThreadsRegisteredWithRS(0)
@@ -39,7 +50,9 @@ void DefaultWorkQueue::startup(bool forceRestart)
 
     // Workers read the copy, so a later setWorkersCanAccessRenderSystem only affects the next start.
     mWorkersRegisterWithRenderSystem = mWorkerRenderSystemAccess;
-    // [later] When workers may use the render system: the active render system's beforeWorkerThreads.
+    RenderSystem* const renderSystem = workQueueRenderSystem();
+    if (mWorkersRegisterWithRenderSystem && renderSystem)
+        renderSystem->beforeWorkerThreads();
     {
         std::lock_guard<std::mutex> initLock(mInitMutex);
         mNumThreadsRegisteredWithRS = 0;
@@ -58,7 +71,8 @@ void DefaultWorkQueue::startup(bool forceRestart)
     if (mWorkersRegisterWithRenderSystem) {
         std::unique_lock<std::mutex> initLock(mInitMutex);
         mInitSync.wait(initLock, [this] { return mNumThreadsRegisteredWithRS >= mWorkers.size(); });
-        // [later] The active render system's afterWorkerThreads.
+        if (renderSystem)
+            renderSystem->afterWorkerThreads();
     }
 
     mIsRunning.store(true);
@@ -98,7 +112,8 @@ void DefaultWorkQueue::_threadMain()
         "DefaultWorkQueue('" + mName + "')::WorkerFunc - thread " + threadId + " starting.", MSG_NORMAL);
 
     if (mWorkersRegisterWithRenderSystem) {
-        // [later] The active render system's attachWorkerThread.
+        if (RenderSystem* renderSystem = workQueueRenderSystem())
+            renderSystem->attachWorkerThread();
         notifyThreadRegistered();
     }
 
