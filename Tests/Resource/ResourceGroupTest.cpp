@@ -1,5 +1,6 @@
 #include "CountingResource.h"
 
+#include <VeskSceneManager.h>
 #include <VeskScriptLoader.h>
 
 #include <functional>
@@ -431,3 +432,53 @@ TEST_F(ResourceGroupTest, ManagersAndScriptLoadersRegister)
 }
 
 } // namespace
+
+namespace {
+/// A scene manager that takes world geometry and says what it was asked.
+class WorldGeometryScene : public SceneManager {
+public:
+    WorldGeometryScene() : SceneManager("WorldGeometryScene") { }
+    const String& getTypeName() const override
+    {
+        static const String type = "WorldGeometryScene";
+        return type;
+    }
+    size_t estimateWorldGeometry(const String& filename) override
+    {
+        calls.push_back("estimate " + filename);
+        return 4;
+    }
+    void prepareWorldGeometry(const String& filename) override { calls.push_back("prepare " + filename); }
+    void setWorldGeometry(const String& filename) override { calls.push_back("set " + filename); }
+
+    std::vector<std::string> calls;
+};
+} // namespace
+
+TEST_F(ResourceGroupTest, LinkedWorldGeometryGoesToItsSceneManager)
+{
+    WorldGeometryScene scene;
+    mRgm->createResourceGroup("Level");
+    mRgm->declareResource("crate", "Counting", "Level");
+    mRgm->initialiseResourceGroup("Level");
+    mRgm->linkWorldGeometryToResourceGroup("Level", "terrain.cfg", &scene);
+
+    // The scene manager's estimate joins the count of steps the listeners are told.
+    mListener.lines.clear();
+    mRgm->prepareResourceGroup("Level");
+    mRgm->loadResourceGroup("Level");
+    EXPECT_EQ(scene.calls,
+        (std::vector<std::string>{
+            "estimate terrain.cfg", "prepare terrain.cfg", "estimate terrain.cfg", "set terrain.cfg"}));
+    EXPECT_EQ(linesStartingWith({"prepare Level", "load Level"}),
+        (std::vector<std::string>{"prepare Level 5", "load Level 5"}));
+
+    // Without world geometry, or once unlinked, the scene manager hears nothing.
+    scene.calls.clear();
+    mRgm->loadResourceGroup("Level", true, false);
+    mRgm->unlinkWorldGeometryFromResourceGroup("Level");
+    mRgm->loadResourceGroup("Level");
+    EXPECT_TRUE(scene.calls.empty());
+    expectThrowWith<ItemIdentityException>([&] { mRgm->linkWorldGeometryToResourceGroup("Nowhere", "x", &scene); },
+        "Cannot locate a resource group called 'Nowhere'", "ResourceGroupManager::linkWorldGeometryToResourceGroup");
+}

@@ -1,5 +1,7 @@
 #include "VeskResourceGroupManager.h"
 
+#include "VeskSceneManager.h"
+
 #include "VeskArchive.h"
 #include "VeskArchiveManager.h"
 #include "VeskDataStream.h"
@@ -248,8 +250,9 @@ void ResourceGroupManager::prepareOrLoadGroup(ResourceGroup* grp, bool load, boo
     if (mainResources)
         for (const LoadResourceOrderMap::value_type& order : grp->loadResourceOrderMap)
             resourceCount += order.second.size();
-    // The scene manager's estimate of its world geometry steps joins the count once scene managers exist.
-    (void)worldGeom;
+    SceneManager* const worldScene = worldGeom ? grp->worldGeometrySceneManager : nullptr;
+    if (worldScene)
+        resourceCount += worldScene->estimateWorldGeometry(grp->worldGeometry);
 
     const String groupName = grp->name;
     if (load)
@@ -290,7 +293,12 @@ void ResourceGroupManager::prepareOrLoadGroup(ResourceGroup* grp, bool load, boo
         }
     }
 
-    // Handing the world geometry to the linked scene manager joins here once scene managers exist.
+    if (worldScene) {
+        if (load)
+            worldScene->setWorldGeometry(grp->worldGeometry);
+        else
+            worldScene->prepareWorldGeometry(grp->worldGeometry);
+    }
 
     if (load)
         fireListeners([&](ResourceGroupListener* l) { l->resourceGroupLoadEnded(groupName); });
