@@ -278,3 +278,18 @@ TEST_F(RootPlugins, HostPluginsAreInstalledAndUninstalledOnce)
     // Still installed at destruction: uninstalled by Root.
     EXPECT_EQ(b.mCalls, (std::vector<std::string>{"install", "uninstall"}));
 }
+
+TEST(RootPluginAbi, OnlyPluginsOfThisBinaryInterfaceMayStart)
+{
+    LogManager lm;
+    Log* log = lm.createLog("abi.log", true, false, true);
+    VeskTest::LogCapture capture(log);
+    EXPECT_TRUE(Root::isPluginCompatible(VESK_PLUGIN_ABI, "Current"));
+    EXPECT_TRUE(capture.entries().empty());
+    EXPECT_FALSE(Root::isPluginCompatible(VESK_PLUGIN_ABI + 1, "Stale"));
+    ASSERT_EQ(capture.entries().size(), 1u);
+    EXPECT_EQ(capture.entries()[0].message,
+        "Plug-in Stale was built for engine binary interface " + std::to_string(VESK_PLUGIN_ABI + 1) +
+            ", this engine has " + std::to_string(VESK_PLUGIN_ABI) + ": the plug-in is not started");
+    EXPECT_EQ(capture.entries()[0].level, MSG_CRITICAL);
+}

@@ -34,12 +34,16 @@ RecordingRenderSystemPlugin* gRecordingPlugin = nullptr;
 
 VESK_PLUGIN_EXPORT void dllStartPlugin()
 {
+    if (!Vesk::Root::isPluginCompatible(VESK_PLUGIN_ABI, "Recording Render System Plug-in"))
+        return;
     gRecordingPlugin = new RecordingRenderSystemPlugin();
     Vesk::Root::getSingleton().installPlugin(gRecordingPlugin);
 }
 
 VESK_PLUGIN_EXPORT void dllStopPlugin()
 {
+    if (!gRecordingPlugin)
+        return; // never started
     Vesk::Root::getSingleton().uninstallPlugin(gRecordingPlugin);
     delete gRecordingPlugin;
     gRecordingPlugin = nullptr;

@@ -453,7 +453,6 @@ public:
 
     std::vector<std::string> calls;
 };
-} // namespace
 
 TEST_F(ResourceGroupTest, LinkedWorldGeometryGoesToItsSceneManager)
 {
@@ -482,3 +481,4 @@ TEST_F(ResourceGroupTest, LinkedWorldGeometryGoesToItsSceneManager)
     expectThrowWith<ItemIdentityException>([&] { mRgm->linkWorldGeometryToResourceGroup("Nowhere", "x", &scene); },
         "Cannot locate a resource group called 'Nowhere'", "ResourceGroupManager::linkWorldGeometryToResourceGroup");
 }
+} // namespace

@@ -51,6 +51,11 @@ public:
     /// "major.minor.patch" + suffix + " (" + code name + ")".
     const String& getVersion() const { return mVersion; }
 
+    /// For a plug-in's "dllStartPlugin": true when the plug-in was built against the binary interface of
+    /// this engine (pass VESK_PLUGIN_ABI as the plug-in saw it). Otherwise logs why and returns false, and
+    /// the plug-in must register nothing: a stale plug-in would misread every engine object it touches.
+    static bool isPluginCompatible(int pluginAbi, const String& pluginName);
+
     /// @name Plug-ins
     /// @{
     /// Loads a plug-in library and calls its "dllStartPlugin". A library already loaded as a plug-in is

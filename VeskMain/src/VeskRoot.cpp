@@ -180,6 +180,18 @@ Root::~Root()
     destroyEverything();
 }
 
+bool Root::isPluginCompatible(int pluginAbi, const String& pluginName)
+{
+    if (pluginAbi == VESK_PLUGIN_ABI)
+        return true;
+    if (LogManager* lm = LogManager::getSingletonPtr())
+        lm->logMessage("Plug-in " + pluginName + " was built for engine binary interface " +
+                StringConverter::toString(pluginAbi) + ", this engine has " +
+                StringConverter::toString(VESK_PLUGIN_ABI) + ": the plug-in is not started",
+            MSG_CRITICAL);
+    return false;
+}
+
 void Root::destroyEverything() noexcept
 {
     // The start-up sequence of the constructor, backwards. Safe over a partly built Root.

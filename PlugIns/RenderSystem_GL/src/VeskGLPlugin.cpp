@@ -52,12 +52,16 @@ void GLPlugin::uninstall()
 
 VESK_PLUGIN_EXPORT void dllStartPlugin()
 {
+    if (!Vesk::Root::isPluginCompatible(VESK_PLUGIN_ABI, Vesk::kGLPluginName))
+        return;
     Vesk::glPluginInstance = new Vesk::GLPlugin();
     Vesk::Root::getSingleton().installPlugin(Vesk::glPluginInstance);
 }
 
 VESK_PLUGIN_EXPORT void dllStopPlugin()
 {
+    if (!Vesk::glPluginInstance)
+        return; // never started
     Vesk::Root::getSingleton().uninstallPlugin(Vesk::glPluginInstance);
     delete Vesk::glPluginInstance;
     Vesk::glPluginInstance = nullptr;
