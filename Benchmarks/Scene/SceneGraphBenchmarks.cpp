@@ -198,6 +198,7 @@ BENCHMARK(BM_TreeUpdate)
     ->Args({100000, 10, 0})
     ->Args({100000, 1000, 1})
     ->Args({100000, 10, 1})
+    ->Args({10000, 1000, 0})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
@@ -256,7 +257,7 @@ void BM_FlatAffineLoop(benchmark::State& state)
     }
     reportPerNode(state, count, count, 0);
 }
-BENCHMARK(BM_FlatAffineLoop)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FlatAffineLoop)->Arg(100000)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 /// The flat loop plus what the tree's bounds cost: each node's unit box into the world, then merged up
 /// into its parents'.

@@ -18,7 +18,10 @@ namespace Vesk {
 /// exactly the marked branches. A clean subtree is never walked.
 ///
 /// Nodes are not owned by their parents: scene nodes belong to their scene manager, bones to their skeleton.
-class VESK_EXPORT Node : public AllocatedObject {
+///
+/// A node starts on a cache line and keeps what the update walk reads and writes in its first three lines;
+/// the derived values, the name, the listener and the saved state live out of line, made when first needed.
+class VESK_EXPORT VESK_CACHE_LINE_ALIGNED Node : public AllocatedObject {
 public:
     /// The frame a transform is expressed in.
     enum TransformSpace : int {
@@ -123,7 +126,7 @@ public:
     /// parent. `forceParentUpdate` tells the parent even when it was told already.
     virtual void needUpdate(bool forceParentUpdate = false);
 
-    const String& getName() const { return mName; }
+    const String& getName() const;
     Node* getParent() const { return mParent; }
 
     /// @name Local transform
@@ -231,9 +234,9 @@ public:
     void setInitialState();
     /// Returns to the remembered state (identity, zero and one until setInitialState).
     void resetToInitialState();
-    const Vector3& getInitialPosition() const { return mInitialPosition; }
-    const Quaternion& getInitialOrientation() const { return mInitialOrientation; }
-    const Vector3& getInitialScale() const { return mInitialScale; }
+    const Vector3& getInitialPosition() const;
+    const Quaternion& getInitialOrientation() const;
+    const Vector3& getInitialScale() const;
     /// @}
 
     /// @name Update protocol
@@ -255,8 +258,8 @@ public:
     uint32 getLastUpdateFrame() const { return mLastUpdateFrame; }
     /// @}
 
-    void setListener(Listener* listener) { mListener = listener; }
-    Listener* getListener() const { return mListener; }
+    void setListener(Listener* listener);
+    Listener* getListener() const { return (mFlags & HAS_LISTENER) ? mCold->listener : nullptr; }
 
     /// The axes renderable, made on first use, scaled by `scaling`.
     DebugRenderable* getDebugRenderable(Real scaling);
@@ -268,7 +271,7 @@ public:
     const Any& getUserAny() const { return getUserObjectBindings().getUserAny(); }
 
 protected:
-    enum Flags : uint8 {
+    enum Flags : uint32 {
         NEED_PARENT_UPDATE = 1 << 0,
         NEED_CHILD_UPDATE = 1 << 1,
         PARENT_NOTIFIED = 1 << 2,
@@ -278,49 +281,88 @@ protected:
         CACHED_TRANSFORM_OUT_OF_DATE = 1 << 6,
         /// This node is in its parent's list of children to update (the list then needs no search to stay
         /// free of duplicates).
-        LISTED_IN_PARENT = 1 << 7
+        LISTED_IN_PARENT = 1 << 7,
+        /// The derived orientation, position and scale are still to be made from the parent's. A node that
+        /// inherits both orientation and scale is updated by its full transform alone; its derived values
+        /// follow on first request.
+        DERIVED_OUT_OF_DATE = 1 << 8,
+        /// A listener is set (kept out of line: the walk need not look there otherwise).
+        HAS_LISTENER = 1 << 9,
+        /// The list of children to update (kept out of line) is not empty.
+        HAS_CHILDREN_TO_UPDATE = 1 << 10,
+        /// The node has children (known without reading the list).
+        HAS_CHILDREN = 1 << 11,
+        /// The bits from here up belong to derived node types, which keep there what their walk needs to
+        /// know from a node's first line.
+        FIRST_DERIVED_TYPE_FLAG = 1 << 16
     };
 
+    /// What the update walk does not read, out of line and made on first need: most nodes have no name,
+    /// no listener and no saved state, only the ancestors of moved nodes list children, and the derived
+    /// values are made only when asked for (or eagerly by a node that refuses its parent's orientation or
+    /// scale).
+    struct ColdState {
+        mutable Quaternion derivedOrientation = Quaternion::IDENTITY;
+        mutable Vector3 derivedPosition = Vector3::ZERO;
+        mutable Vector3 derivedScale = Vector3::UNIT_SCALE;
+        Vector3 initialPosition = Vector3::ZERO;
+        Quaternion initialOrientation = Quaternion::IDENTITY;
+        Vector3 initialScale = Vector3::UNIT_SCALE;
+        Listener* listener = nullptr;
+        /// The children that asked for an update; in request order, each at most once (LISTED_IN_PARENT).
+        ChildNodeMap childrenToUpdate;
+        String name;
+        std::unique_ptr<DebugRenderable> debug;
+        std::unique_ptr<UserObjectBindings> userObjectBindings;
+    };
+    /// The out-of-line state, made when first needed.
+    ColdState& cold() const
+    {
+        if (VESK_UNLIKELY(!mCold))
+            makeCold();
+        return *mCold;
+    }
+    void makeCold() const;
+    /// Empties the list of children to update, clearing their LISTED_IN_PARENT flags.
+    void clearChildrenToUpdate();
+
     /// The body of `_update` (defined in the engine's sources). While it walks the children it prefetches,
-    /// two children ahead, the lines their update will read (`Prefetch::lines`) and, one child ahead, what
+    /// ahead of the child being updated, the lines their update will read (`Prefetch::lines`) and what
     /// those lines point to (`Prefetch::deep`): the walk is bound by memory latency.
     template <typename Prefetch> void updateWalk(bool updateChildren, bool parentHasChanged);
 
     /// Recomputes the cached full transform.
     void updateCachedTransform() const;
-    /// The derived values, recomputed first when the node was marked.
-    void ensureDerivedUpToDate() const
+    /// The cached full transform made as `parentTransform` times the local transform (defined in the
+    /// engine's sources).
+    VESK_MATH_ALWAYS_INLINE void concatenateTransform(const Affine3& parentTransform) const;
+    /// The derived values, recomputed first when the node was marked (or made from the parent's when
+    /// only the full transform was). Returns whether the node's world values were recomputed.
+    bool ensureDerivedUpToDate() const
     {
-        if (mFlags & NEED_PARENT_UPDATE)
-            updateFromParent();
+        if (mFlags & (NEED_PARENT_UPDATE | DERIVED_OUT_OF_DATE))
+            return bringDerivedUpToDate();
+        return false;
     }
+    bool bringDerivedUpToDate() const;
+    /// Makes the derived orientation, position and scale from the parent's derived values (or the local
+    /// ones for a root) and clears DERIVED_OUT_OF_DATE. The parent's must be up to date.
+    void computeDerivedValues() const;
     /// updateFromParentImpl and the listener's nodeUpdated.
     void updateFromParent() const;
 
-    // The fields are laid out for the update walk: what `_update` and updateFromParentImpl touch comes
-    // first, so a node's hot state spans as few cache lines as possible.
+    // The fields the update walk reads and writes fill the first three cache lines: links, flags and the
+    // local values in the first, the full transform in the second, the children and the out-of-line
+    // pointer opening the third, where a derived node type's hot state follows.
     Node* mParent;
-    mutable uint8 mFlags;
+    mutable uint32 mFlags;
     uint32 mLastUpdateFrame;
-    Listener* mListener;
-    ChildNodeMap mChildren;
-    /// The children that asked for an update; in request order, each at most once (LISTED_IN_PARENT).
-    ChildNodeMap mChildrenToUpdate;
-
-    Quaternion mOrientation;
     Vector3 mPosition;
     Vector3 mScale;
-    mutable Quaternion mDerivedOrientation;
-    mutable Vector3 mDerivedPosition;
-    mutable Vector3 mDerivedScale;
+    Quaternion mOrientation;
     mutable Affine3 mCachedTransform;
-
-    String mName;
-    Vector3 mInitialPosition;
-    Quaternion mInitialOrientation;
-    Vector3 mInitialScale;
-    std::unique_ptr<DebugRenderable> mDebug;
-    mutable std::unique_ptr<UserObjectBindings> mUserObjectBindings;
+    ChildNodeMap mChildren;
+    mutable std::unique_ptr<ColdState> mCold;
 };
 
 } // namespace Vesk

@@ -182,18 +182,43 @@ protected:
         SHOW_BOUNDING_BOX = 1 << 2,
         HIDE_BOUNDING_BOX = 1 << 3
     };
+    /// What the walk reads from a node's first line (in Node's flags).
+    enum SceneNodeFlags : uint32 {
+        /// The node is a SceneNode itself, not of a derived class (known once it has a parent): its parent's
+        /// walk updates it without a virtual call.
+        PLAIN_TYPE = FIRST_DERIVED_TYPE_FLAG,
+        /// At least one object is attached.
+        HAS_OBJECTS = FIRST_DERIVED_TYPE_FLAG << 1,
+        /// The world box is null: a node without objects and children keeps it so without touching it, and
+        /// its parent has nothing to merge.
+        WORLD_BOUNDS_NULL = FIRST_DERIVED_TYPE_FLAG << 2
+    };
 
     /// What the update walk reads of a scene node.
     struct UpdatePrefetch;
     /// Destroys the subtree below `child`, removes `child` and has the creator destroy it.
     void destroySubtree(SceneNode* child);
 
-    // The world box and the object list come first: the update walk reads them for every node.
+    /// `_update(true, true)` of a PLAIN_TYPE node, given its parent's full transform.
+    VESK_NO_EXPORT void updateMovedSubtree(const Affine3& parentTransform);
+    /// The children's `_update(true, true)`, calling PLAIN_TYPE children directly. False without children.
+    VESK_NO_EXPORT bool updateEveryChild();
+    /// Keeps HAS_OBJECTS in step with the object list.
+    void objectsChanged()
+    {
+        if (mObjectsByName.empty())
+            mFlags &= static_cast<uint32>(~HAS_OBJECTS);
+        else
+            mFlags |= HAS_OBJECTS;
+    }
+
+    // The world box shares the node's third cache line with its children; the object list opens the
+    // fourth. The walk reads neither for a node without children and objects.
     AxisAlignedBox mWorldAABB;
+    uint8 mSceneFlags;
     ObjectMap mObjectsByName;
     SceneManager* mCreator;
     uint32 mProbeMask;
-    uint8 mSceneFlags;
     SceneNode* mAutoTrackTarget;
     /// Made on first use once wire boxes exist; null until then.
     WireBoundingBox* mWireBoundingBox;

@@ -5,6 +5,7 @@
 #include "VeskCamera.h"
 #include "VeskException.h"
 #include "VeskFrameUpdateFlag.h"
+#include "VeskStringUtil.h"
 
 #include <algorithm>
 #include <limits>
@@ -59,25 +60,6 @@ inline __m128 nodeQuaternionProduct(__m128 p, __m128 q)
     r = _mm_add_ps(r, _mm_mul_ps(px, t1));
     r = _mm_add_ps(r, _mm_mul_ps(py, t2));
     return _mm_add_ps(r, _mm_mul_ps(pz, t3));
-}
-
-/// out = parent · T(position) · R(q) · S(scale), the rows of the local transform built in registers: the
-/// full transform of a node that inherits everything, in one pass.
-inline void nodeConcatenateLocal(
-    const Affine3& parent, const Vector3& position, const Quaternion& q, const Vector3& scale, Affine3& out)
-{
-    const Real tx = q.x + q.x, ty = q.y + q.y, tz = q.z + q.z;
-    const Real twx = tx * q.w, twy = ty * q.w, twz = tz * q.w;
-    const Real txx = tx * q.x, txy = ty * q.x, txz = tz * q.x;
-    const Real tyy = ty * q.y, tyz = tz * q.y, tzz = tz * q.z;
-    const __m128 local0 =
-        _mm_setr_ps((1 - (tyy + tzz)) * scale.x, (txy - twz) * scale.y, (txz + twy) * scale.z, position.x);
-    const __m128 local1 =
-        _mm_setr_ps((txy + twz) * scale.x, (1 - (txx + tzz)) * scale.y, (tyz - twx) * scale.z, position.y);
-    const __m128 local2 =
-        _mm_setr_ps((txz - twy) * scale.x, (tyz + twx) * scale.y, (1 - (txx + tyy)) * scale.z, position.z);
-    const __m128 local3 = _mm_setr_ps(0, 0, 0, 1);
-    MathDetail::multiplyUpperRowsSse(parent, local0, local1, local2, local3, out);
 }
 
 /// `v` turned by the unit quaternion `q`: v + 2w (u × v) + 2 u × (u × v) with u = (x, y, z).
@@ -164,19 +146,41 @@ Node::Node() : Node(String())
 Node::Node(const String& name)
     : mParent(nullptr), mFlags(NEED_PARENT_UPDATE | NEED_CHILD_UPDATE | INHERIT_ORIENTATION | INHERIT_SCALE |
                             CACHED_TRANSFORM_OUT_OF_DATE),
-      mLastUpdateFrame(0), mListener(nullptr), mOrientation(Quaternion::IDENTITY), mPosition(Vector3::ZERO),
-      mScale(Vector3::UNIT_SCALE), mDerivedOrientation(Quaternion::IDENTITY), mDerivedPosition(Vector3::ZERO),
-      mDerivedScale(Vector3::UNIT_SCALE), mName(name), mInitialPosition(Vector3::ZERO),
-      mInitialOrientation(Quaternion::IDENTITY), mInitialScale(Vector3::UNIT_SCALE)
+      mLastUpdateFrame(0), mPosition(Vector3::ZERO), mScale(Vector3::UNIT_SCALE), mOrientation(Quaternion::IDENTITY)
 {
+    if (!name.empty())
+        cold().name = name;
+}
+
+void Node::makeCold() const
+{
+    mCold.reset(new ColdState());
+}
+
+const String& Node::getName() const
+{
+    return mCold ? mCold->name : StringUtil::BLANK;
+}
+
+void Node::setListener(Listener* listener)
+{
+    if (listener) {
+        cold().listener = listener;
+        mFlags |= HAS_LISTENER;
+    }
+    else {
+        if (mCold)
+            mCold->listener = nullptr;
+        mFlags &= ~HAS_LISTENER;
+    }
 }
 
 Node::~Node()
 {
     // The listener hears of the destruction and nothing after it: it may well delete itself in
     // nodeDestroyed, so the detach notifications below must not reach it.
-    if (Listener* listener = mListener) {
-        mListener = nullptr;
+    if (Listener* listener = getListener()) {
+        setListener(nullptr);
         listener->nodeDestroyed(this);
     }
 
@@ -233,7 +237,7 @@ void Node::setInheritOrientation(bool inherit)
     if (inherit)
         mFlags |= INHERIT_ORIENTATION;
     else
-        mFlags &= static_cast<uint8>(~INHERIT_ORIENTATION);
+        mFlags &= static_cast<uint32>(~INHERIT_ORIENTATION);
     needUpdate();
 }
 
@@ -242,7 +246,7 @@ void Node::setInheritScale(bool inherit)
     if (inherit)
         mFlags |= INHERIT_SCALE;
     else
-        mFlags &= static_cast<uint8>(~INHERIT_SCALE);
+        mFlags &= static_cast<uint32>(~INHERIT_SCALE);
     needUpdate();
 }
 
@@ -322,14 +326,14 @@ Matrix3 Node::getLocalAxes() const
 void Node::setParent(Node* parent)
 {
     const bool different = parent != mParent;
-    mFlags &= static_cast<uint8>(~PARENT_NOTIFIED);
+    mFlags &= static_cast<uint32>(~PARENT_NOTIFIED);
     mParent = parent;
     needUpdate();
-    if (mListener && different) {
+    if ((mFlags & HAS_LISTENER) && different) {
         if (parent)
-            mListener->nodeAttached(this);
+            mCold->listener->nodeAttached(this);
         else
-            mListener->nodeDetached(this);
+            mCold->listener->nodeDetached(this);
     }
 }
 
@@ -350,6 +354,7 @@ void Node::addChild(Node* child)
         }
     }
     mChildren.push_back(child);
+    mFlags |= HAS_CHILDREN;
     child->setParent(this);
 }
 
@@ -394,6 +399,8 @@ Node* Node::removeChild(unsigned short index)
     cancelUpdate(child);
     mChildren[index] = mChildren.back();
     mChildren.pop_back();
+    if (mChildren.empty())
+        mFlags &= static_cast<uint32>(~HAS_CHILDREN);
     child->setParent(nullptr);
     return child;
 }
@@ -418,6 +425,8 @@ Node* Node::removeChild(Node* child)
     cancelUpdate(child);
     *it = mChildren.back();
     mChildren.pop_back();
+    if (mChildren.empty())
+        mFlags &= static_cast<uint32>(~HAS_CHILDREN);
     child->setParent(nullptr);
     return child;
 }
@@ -428,9 +437,8 @@ void Node::removeAllChildren()
     // graph): work on the list taken out first.
     ChildNodeMap children;
     children.swap(mChildren);
-    for (Node* child : mChildrenToUpdate)
-        child->mFlags &= static_cast<uint8>(~LISTED_IN_PARENT);
-    mChildrenToUpdate.clear();
+    mFlags &= static_cast<uint32>(~HAS_CHILDREN);
+    clearChildrenToUpdate();
     for (Node* child : children)
         child->setParent(nullptr);
 }
@@ -441,58 +449,89 @@ void Node::removeAllChildren()
 void Node::updateFromParent() const
 {
     updateFromParentImpl();
-    if (mListener)
-        mListener->nodeUpdated(this);
+    if (mFlags & HAS_LISTENER)
+        mCold->listener->nodeUpdated(this);
 }
 
 void Node::updateFromParentImpl() const
 {
+    constexpr uint32 inheritBoth = INHERIT_ORIENTATION | INHERIT_SCALE;
+    if ((mFlags & inheritBoth) == inheritBoth) {
+        // The full transform is all the update walk needs (the bounds of the nodes that carry objects, the
+        // children's transforms): it is made now, while the parent's is still in the cache, and the derived
+        // values only when someone asks for them.
+        mFlags = (mFlags & static_cast<uint32>(~NEED_PARENT_UPDATE)) | DERIVED_OUT_OF_DATE;
+        if (mParent)
+            concatenateTransform(mParent->_getFullTransform());
+        else
+            mCachedTransform.makeTransform(mPosition, mScale, mOrientation);
+        mFlags &= static_cast<uint32>(~CACHED_TRANSFORM_OUT_OF_DATE);
+    }
+    else {
+        // The full transform of a node that refuses its parent's orientation or scale is made from the
+        // derived values, so they are made now.
+        if (mParent)
+            mParent->ensureDerivedUpToDate();
+        computeDerivedValues();
+        mFlags &= static_cast<uint32>(~NEED_PARENT_UPDATE);
+        updateCachedTransform();
+    }
+}
+
+bool Node::bringDerivedUpToDate() const
+{
+    // The parent first, as its values feed this node's. A node whose update made only its full transform
+    // is made again when its parent's world values change on the way (the parent moved since and is brought
+    // up to date now): its derived values and its full transform then agree.
+    const bool parentChanged = mParent && mParent->ensureDerivedUpToDate();
+    const bool recompute = parentChanged || (mFlags & NEED_PARENT_UPDATE);
+    if (recompute)
+        updateFromParent();
+    if (mFlags & DERIVED_OUT_OF_DATE)
+        computeDerivedValues();
+    return recompute;
+}
+
+void Node::computeDerivedValues() const
+{
+    ColdState& c = cold();
     if (const Node* parent = mParent) {
-        parent->ensureDerivedUpToDate();
+        const ColdState& p = parent->cold();
 #if VESK_MATH_SSE2
-        const __m128 parentOrientation = nodeLoadQuaternion(parent->mDerivedOrientation);
-        const __m128 parentScale = nodeLoadVector(parent->mDerivedScale);
+        const __m128 parentOrientation = nodeLoadQuaternion(p.derivedOrientation);
+        const __m128 parentScale = nodeLoadVector(p.derivedScale);
         const __m128 orientation = nodeLoadQuaternion(mOrientation);
-        _mm_storeu_ps(&mDerivedOrientation.w,
+        _mm_storeu_ps(&c.derivedOrientation.w,
             (mFlags & INHERIT_ORIENTATION) ? nodeQuaternionProduct(parentOrientation, orientation) : orientation);
         const __m128 scale = nodeLoadVector(mScale);
-        nodeStoreVector(mDerivedScale, (mFlags & INHERIT_SCALE) ? _mm_mul_ps(parentScale, scale) : scale);
+        nodeStoreVector(c.derivedScale, (mFlags & INHERIT_SCALE) ? _mm_mul_ps(parentScale, scale) : scale);
         // The parent's scale stretches the offset whatever inherit-scale says.
         const __m128 offset = _mm_mul_ps(parentScale, nodeLoadVector(mPosition));
-        nodeStoreVector(mDerivedPosition,
-            _mm_add_ps(nodeRotate(parentOrientation, offset), nodeLoadVector(parent->mDerivedPosition)));
+        nodeStoreVector(
+            c.derivedPosition, _mm_add_ps(nodeRotate(parentOrientation, offset), nodeLoadVector(p.derivedPosition)));
 #else
-        const Quaternion& parentOrientation = parent->mDerivedOrientation;
-        const Vector3& parentScale = parent->mDerivedScale;
-        mDerivedOrientation = (mFlags & INHERIT_ORIENTATION) ? parentOrientation * mOrientation : mOrientation;
-        mDerivedScale = (mFlags & INHERIT_SCALE) ? parentScale * mScale : mScale;
+        const Quaternion& parentOrientation = p.derivedOrientation;
+        const Vector3& parentScale = p.derivedScale;
+        c.derivedOrientation = (mFlags & INHERIT_ORIENTATION) ? parentOrientation * mOrientation : mOrientation;
+        c.derivedScale = (mFlags & INHERIT_SCALE) ? parentScale * mScale : mScale;
         // The parent's scale stretches the offset whatever inherit-scale says.
-        mDerivedPosition = parentOrientation * (parentScale * mPosition) + parent->mDerivedPosition;
+        c.derivedPosition = parentOrientation * (parentScale * mPosition) + p.derivedPosition;
 #endif
     }
     else {
-        mDerivedOrientation = mOrientation;
-        mDerivedPosition = mPosition;
-        mDerivedScale = mScale;
+        c.derivedOrientation = mOrientation;
+        c.derivedPosition = mPosition;
+        c.derivedScale = mScale;
     }
-    mFlags &= static_cast<uint8>(~NEED_PARENT_UPDATE);
-    // The full transform is made here, while the parent's is still in the cache, rather than on first use:
-    // the update walk needs it for the bounds of every node that carries objects.
-    updateCachedTransform();
+    mFlags &= static_cast<uint32>(~DERIVED_OUT_OF_DATE);
 }
 
 void Node::updateCachedTransform() const
 {
-    constexpr uint8 inheritBoth = INHERIT_ORIENTATION | INHERIT_SCALE;
+    constexpr uint32 inheritBoth = INHERIT_ORIENTATION | INHERIT_SCALE;
     if ((mFlags & inheritBoth) == inheritBoth) {
-        if (mParent) {
-#if VESK_MATH_SSE2
-            nodeConcatenateLocal(mParent->_getFullTransform(), mPosition, mOrientation, mScale, mCachedTransform);
-#else
-            const Affine3 local(mPosition, mOrientation, mScale);
-            MathDetail::multiplyAffineScalar(mParent->_getFullTransform(), local, mCachedTransform);
-#endif
-        }
+        if (mParent)
+            concatenateTransform(mParent->_getFullTransform());
         else {
             mCachedTransform.makeTransform(mPosition, mScale, mOrientation);
         }
@@ -500,27 +539,28 @@ void Node::updateCachedTransform() const
     else {
         // The parent's full transform would bring back the orientation or scale this node refuses.
         ensureDerivedUpToDate();
-        mCachedTransform.makeTransform(mDerivedPosition, mDerivedScale, mDerivedOrientation);
+        const ColdState& c = *mCold;
+        mCachedTransform.makeTransform(c.derivedPosition, c.derivedScale, c.derivedOrientation);
     }
-    mFlags &= static_cast<uint8>(~CACHED_TRANSFORM_OUT_OF_DATE);
+    mFlags &= static_cast<uint32>(~CACHED_TRANSFORM_OUT_OF_DATE);
 }
 
 const Quaternion& Node::_getDerivedOrientation() const
 {
     ensureDerivedUpToDate();
-    return mDerivedOrientation;
+    return cold().derivedOrientation;
 }
 
 const Vector3& Node::_getDerivedPosition() const
 {
     ensureDerivedUpToDate();
-    return mDerivedPosition;
+    return cold().derivedPosition;
 }
 
 const Vector3& Node::_getDerivedScale() const
 {
     ensureDerivedUpToDate();
-    return mDerivedScale;
+    return cold().derivedScale;
 }
 
 void Node::_setDerivedPosition(const Vector3& pos)
@@ -536,8 +576,7 @@ void Node::_setDerivedOrientation(const Quaternion& q)
 
 Vector3 Node::convertWorldToLocalPosition(const Vector3& worldPos) const
 {
-    ensureDerivedUpToDate();
-    return (mDerivedOrientation.Inverse() * (worldPos - mDerivedPosition)) / mDerivedScale;
+    return (_getDerivedOrientation().Inverse() * (worldPos - _getDerivedPosition())) / _getDerivedScale();
 }
 
 Vector3 Node::convertLocalToWorldPosition(const Vector3& localPos) const
@@ -547,29 +586,25 @@ Vector3 Node::convertLocalToWorldPosition(const Vector3& localPos) const
 
 Vector3 Node::convertWorldToLocalDirection(const Vector3& worldDir, bool useScale) const
 {
-    ensureDerivedUpToDate();
-    const Vector3 rotated = mDerivedOrientation.Inverse() * worldDir;
-    return useScale ? rotated / mDerivedScale : rotated;
+    const Vector3 rotated = _getDerivedOrientation().Inverse() * worldDir;
+    return useScale ? rotated / _getDerivedScale() : rotated;
 }
 
 Vector3 Node::convertLocalToWorldDirection(const Vector3& localDir, bool useScale) const
 {
     if (useScale)
         return _getFullTransform().linear() * localDir;
-    ensureDerivedUpToDate();
-    return mDerivedOrientation * localDir;
+    return _getDerivedOrientation() * localDir;
 }
 
 Quaternion Node::convertWorldToLocalOrientation(const Quaternion& worldOrientation) const
 {
-    ensureDerivedUpToDate();
-    return mDerivedOrientation.Inverse() * worldOrientation;
+    return _getDerivedOrientation().Inverse() * worldOrientation;
 }
 
 Quaternion Node::convertLocalToWorldOrientation(const Quaternion& localOrientation) const
 {
-    ensureDerivedUpToDate();
-    return mDerivedOrientation * localOrientation;
+    return _getDerivedOrientation() * localOrientation;
 }
 
 Real Node::getSquaredViewDepth(const Camera* cam) const
@@ -582,17 +617,40 @@ Real Node::getSquaredViewDepth(const Camera* cam) const
 
 void Node::setInitialState()
 {
-    mInitialPosition = mPosition;
-    mInitialOrientation = mOrientation;
-    mInitialScale = mScale;
+    ColdState& c = cold();
+    c.initialPosition = mPosition;
+    c.initialOrientation = mOrientation;
+    c.initialScale = mScale;
 }
 
 void Node::resetToInitialState()
 {
-    mPosition = mInitialPosition;
-    mOrientation = mInitialOrientation;
-    mScale = mInitialScale;
+    if (mCold) {
+        mPosition = mCold->initialPosition;
+        mOrientation = mCold->initialOrientation;
+        mScale = mCold->initialScale;
+    }
+    else {
+        mPosition = Vector3::ZERO;
+        mOrientation = Quaternion::IDENTITY;
+        mScale = Vector3::UNIT_SCALE;
+    }
     needUpdate();
+}
+
+const Vector3& Node::getInitialPosition() const
+{
+    return mCold ? mCold->initialPosition : Vector3::ZERO;
+}
+
+const Quaternion& Node::getInitialOrientation() const
+{
+    return mCold ? mCold->initialOrientation : Quaternion::IDENTITY;
+}
+
+const Vector3& Node::getInitialScale() const
+{
+    return mCold ? mCold->initialScale : Vector3::UNIT_SCALE;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -611,9 +669,19 @@ void Node::needUpdate(bool forceParentUpdate)
         mFlags |= PARENT_NOTIFIED;
     }
     // Every child is updated anyway now.
-    for (Node* child : mChildrenToUpdate)
-        child->mFlags &= static_cast<uint8>(~LISTED_IN_PARENT);
-    mChildrenToUpdate.clear();
+    if (mFlags & HAS_CHILDREN_TO_UPDATE)
+        clearChildrenToUpdate();
+}
+
+void Node::clearChildrenToUpdate()
+{
+    if (!(mFlags & HAS_CHILDREN_TO_UPDATE))
+        return;
+    ChildNodeMap& listed = mCold->childrenToUpdate;
+    for (Node* child : listed)
+        child->mFlags &= static_cast<uint32>(~LISTED_IN_PARENT);
+    listed.clear();
+    mFlags &= static_cast<uint32>(~HAS_CHILDREN_TO_UPDATE);
 }
 
 void Node::requestUpdate(Node* child, bool forceParentUpdate)
@@ -622,8 +690,9 @@ void Node::requestUpdate(Node* child, bool forceParentUpdate)
     if (mFlags & NEED_CHILD_UPDATE)
         return;
     if (!(child->mFlags & LISTED_IN_PARENT)) {
+        cold().childrenToUpdate.push_back(child);
         child->mFlags |= LISTED_IN_PARENT;
-        mChildrenToUpdate.push_back(child);
+        mFlags |= HAS_CHILDREN_TO_UPDATE;
     }
     if (mParent && (!(mFlags & PARENT_NOTIFIED) || forceParentUpdate)) {
         mParent->requestUpdate(this, forceParentUpdate);
@@ -634,15 +703,18 @@ void Node::requestUpdate(Node* child, bool forceParentUpdate)
 void Node::cancelUpdate(Node* child)
 {
     if (child->mFlags & LISTED_IN_PARENT) {
-        auto it = std::find(mChildrenToUpdate.begin(), mChildrenToUpdate.end(), child);
-        if (it != mChildrenToUpdate.end())
-            mChildrenToUpdate.erase(it);
-        child->mFlags &= static_cast<uint8>(~LISTED_IN_PARENT);
+        ChildNodeMap& listed = mCold->childrenToUpdate;
+        auto it = std::find(listed.begin(), listed.end(), child);
+        if (it != listed.end())
+            listed.erase(it);
+        child->mFlags &= static_cast<uint32>(~LISTED_IN_PARENT);
+        if (listed.empty())
+            mFlags &= static_cast<uint32>(~HAS_CHILDREN_TO_UPDATE);
     }
     // Nothing left to update below: the parent need not visit this node.
-    if (mChildrenToUpdate.empty() && mParent && !(mFlags & NEED_CHILD_UPDATE)) {
+    if (!(mFlags & HAS_CHILDREN_TO_UPDATE) && mParent && !(mFlags & NEED_CHILD_UPDATE)) {
         mParent->cancelUpdate(this);
-        mFlags &= static_cast<uint8>(~PARENT_NOTIFIED);
+        mFlags &= static_cast<uint32>(~PARENT_NOTIFIED);
     }
 }
 
@@ -660,7 +732,7 @@ void Node::processQueuedUpdates()
     // By index: an update may queue further nodes, which are then processed too.
     for (size_t i = 0; i < queued.size(); ++i) {
         Node* n = queued[i];
-        n->mFlags &= static_cast<uint8>(~QUEUED_FOR_UPDATE);
+        n->mFlags &= static_cast<uint32>(~QUEUED_FOR_UPDATE);
         n->needUpdate(true);
     }
     queued.clear();
@@ -670,24 +742,27 @@ void Node::processQueuedUpdates()
 
 Node::DebugRenderable* Node::getDebugRenderable(Real scaling)
 {
-    if (!mDebug)
-        mDebug.reset(new DebugRenderable(this));
-    mDebug->setScaling(scaling);
-    return mDebug.get();
+    ColdState& c = cold();
+    if (!c.debug)
+        c.debug.reset(new DebugRenderable(this));
+    c.debug->setScaling(scaling);
+    return c.debug.get();
 }
 
 UserObjectBindings& Node::getUserObjectBindings()
 {
-    if (!mUserObjectBindings)
-        mUserObjectBindings.reset(new UserObjectBindings());
-    return *mUserObjectBindings;
+    ColdState& c = cold();
+    if (!c.userObjectBindings)
+        c.userObjectBindings.reset(new UserObjectBindings());
+    return *c.userObjectBindings;
 }
 
 const UserObjectBindings& Node::getUserObjectBindings() const
 {
-    if (!mUserObjectBindings)
-        mUserObjectBindings.reset(new UserObjectBindings());
-    return *mUserObjectBindings;
+    ColdState& c = cold();
+    if (!c.userObjectBindings)
+        c.userObjectBindings.reset(new UserObjectBindings());
+    return *c.userObjectBindings;
 }
 
 } // namespace Vesk

@@ -12,25 +12,48 @@ namespace NodeUpdate {
 /// The process-wide frame counter the walk stamps nodes with, fetched once when the library loads.
 extern FrameUpdateFlag& gFrameUpdateFlag;
 
-/// What the update of a plain node reads: flags, links, local and derived values and the cached
-/// transform, which Node keeps in its first four lines.
+/// What the update of a plain node reads: flags, links, local values, the full transform and the children,
+/// which Node keeps in its first three lines.
+/// Both are forced inline: on its own the compiler finds a prefetch free of side effects and drops the call.
 struct NodePrefetch {
-    static void lines(const Node* node)
+    __attribute__((always_inline)) static void lines(const Node* node)
     {
         const char* p = reinterpret_cast<const char*>(node);
         __builtin_prefetch(p, 1);
         __builtin_prefetch(p + 64, 1);
         __builtin_prefetch(p + 128, 1);
-        __builtin_prefetch(p + 192, 1);
     }
-    static void deep(const Node*) { }
+    __attribute__((always_inline)) static void deep(const Node*) { }
 };
 
 } // namespace NodeUpdate
 
+VESK_MATH_ALWAYS_INLINE void Node::concatenateTransform(const Affine3& parentTransform) const
+{
+#if VESK_MATH_SSE2
+    // The rows of the local transform T(position) · R(orientation) · S(scale) are built in registers.
+    const Quaternion& q = mOrientation;
+    const Real tx = q.x + q.x, ty = q.y + q.y, tz = q.z + q.z;
+    const Real twx = tx * q.w, twy = ty * q.w, twz = tz * q.w;
+    const Real txx = tx * q.x, txy = ty * q.x, txz = tz * q.x;
+    const Real tyy = ty * q.y, tyz = tz * q.y, tzz = tz * q.z;
+    const __m128 local0 =
+        _mm_setr_ps((1 - (tyy + tzz)) * mScale.x, (txy - twz) * mScale.y, (txz + twy) * mScale.z, mPosition.x);
+    const __m128 local1 =
+        _mm_setr_ps((txy + twz) * mScale.x, (1 - (txx + tzz)) * mScale.y, (tyz - twx) * mScale.z, mPosition.y);
+    const __m128 local2 =
+        _mm_setr_ps((txz - twy) * mScale.x, (tyz + twx) * mScale.y, (1 - (txx + tyy)) * mScale.z, mPosition.z);
+    const __m128 local3 = _mm_setr_ps(0, 0, 0, 1);
+    MathDetail::multiplyUpperRowsSse(parentTransform, local0, local1, local2, local3, mCachedTransform);
+#else
+    const Affine3 local(mPosition, mOrientation, mScale);
+    MathDetail::multiplyAffineScalar(parentTransform, local, mCachedTransform);
+#endif
+}
+
 template <typename Prefetch> void Node::updateWalk(bool updateChildren, bool parentHasChanged)
 {
-    mFlags &= static_cast<uint8>(~PARENT_NOTIFIED);
+    mFlags &= static_cast<uint32>(~PARENT_NOTIFIED);
 
     bool changed = false;
     if ((mFlags & NEED_PARENT_UPDATE) || parentHasChanged) {
@@ -55,22 +78,20 @@ template <typename Prefetch> void Node::updateWalk(bool updateChildren, bool par
             }
             changed |= count > 0;
         }
-        else {
-            for (size_t i = 0; i < mChildrenToUpdate.size(); ++i) {
-                Node* child = mChildrenToUpdate[i];
-                if (i + 1 < mChildrenToUpdate.size())
-                    Prefetch::lines(mChildrenToUpdate[i + 1]);
-                child->mFlags &= static_cast<uint8>(~LISTED_IN_PARENT);
+        else if (mFlags & HAS_CHILDREN_TO_UPDATE) {
+            const ChildNodeMap& listed = mCold->childrenToUpdate;
+            for (size_t i = 0; i < listed.size(); ++i) {
+                Node* child = listed[i];
+                if (i + 1 < listed.size())
+                    Prefetch::lines(listed[i + 1]);
+                child->mFlags &= static_cast<uint32>(~LISTED_IN_PARENT);
                 child->_update(true, false);
             }
-            changed |= !mChildrenToUpdate.empty();
+            changed |= !listed.empty();
         }
-        if (!mChildrenToUpdate.empty()) {
-            for (Node* child : mChildrenToUpdate)
-                child->mFlags &= static_cast<uint8>(~LISTED_IN_PARENT);
-            mChildrenToUpdate.clear();
-        }
-        mFlags &= static_cast<uint8>(~NEED_CHILD_UPDATE);
+        if (mFlags & HAS_CHILDREN_TO_UPDATE)
+            clearChildrenToUpdate();
+        mFlags &= static_cast<uint32>(~NEED_CHILD_UPDATE);
     }
 
     if (changed)

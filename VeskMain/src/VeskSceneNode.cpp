@@ -10,6 +10,7 @@
 #include "VeskSceneManager.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace Vesk {
 
@@ -34,11 +35,12 @@ SceneNode::SceneNode(SceneManager* creator) : SceneNode(creator, String())
 }
 
 SceneNode::SceneNode(SceneManager* creator, const String& name)
-    : Node(name), mCreator(creator), mProbeMask(0), mSceneFlags(0), mAutoTrackTarget(nullptr),
+    : Node(name), mSceneFlags(0), mCreator(creator), mProbeMask(0), mAutoTrackTarget(nullptr),
       mWireBoundingBox(nullptr), mAutoTrackOffset(Vector3::ZERO), mAutoTrackLocalDirection(Vector3::NEGATIVE_UNIT_Z),
       mYawFixedAxis(Vector3::UNIT_Y), mManagerIndex(static_cast<size_t>(-1))
 {
     // The box starts out null with the ±0.5 extents of a default box.
+    mFlags |= WORLD_BOUNDS_NULL;
 }
 
 SceneNode::~SceneNode()
@@ -56,6 +58,9 @@ SceneNode::~SceneNode()
 void SceneNode::setParent(Node* parent)
 {
     Node::setParent(parent);
+    // Only now is the node known to be complete, and so its class.
+    if (parent && typeid(*this) == typeid(SceneNode))
+        mFlags |= PLAIN_TYPE;
     const SceneNode* sceneParent = dynamic_cast<const SceneNode*>(parent);
     setInSceneGraph(sceneParent && sceneParent->isInSceneGraph());
 }
@@ -63,8 +68,10 @@ void SceneNode::setParent(Node* parent)
 void SceneNode::updateFromParentImpl() const
 {
     Node::updateFromParentImpl();
-    for (MovableObject* obj : mObjectsByName)
-        obj->_notifyMoved();
+    if (mFlags & HAS_OBJECTS) {
+        for (MovableObject* obj : mObjectsByName)
+            obj->_notifyMoved();
+    }
 }
 
 Node* SceneNode::createChildImpl(const String& name)
@@ -84,38 +91,164 @@ void SceneNode::yaw(const Radian& angle, TransformSpace relativeTo)
     rotate((mSceneFlags & YAW_FIXED) ? mYawFixedAxis : Vector3::UNIT_Y, angle, relativeTo);
 }
 
+// The walk is bound by memory latency. Ahead of the child being updated it prefetches, four children ahead,
+// the two lines every update reads and writes (links, flags and local values; the full transform); three
+// ahead, what the flags say is needed as well (the children list and world box, the object list); two ahead,
+// the arrays those lists hold; one ahead, the first object and the first grandchildren. Each step is forced
+// inline: on its own the compiler finds a prefetch free of side effects and drops the call.
+namespace {
+/// How many children's first lines the walk has asked for at a time.
+constexpr size_t kSceneNodeLinesAhead = 16;
+} // namespace
+
 struct SceneNode::UpdatePrefetch {
-    /// The lines the update reads and writes: links and values, the cached transform, the world box and
-    /// the object list (the saved state between them is not touched). Children of scene nodes are scene
-    /// nodes.
-    static void lines(const Node* node)
+    __attribute__((always_inline)) static void lines(const Node* node)
     {
-        NodeUpdate::NodePrefetch::lines(node);
-        const SceneNode* sn = static_cast<const SceneNode*>(node);
-        __builtin_prefetch(&sn->mWorldAABB, 1);
-        __builtin_prefetch(&sn->mObjectsByName);
+        const char* p = reinterpret_cast<const char*>(node);
+        __builtin_prefetch(p, 1);
+        __builtin_prefetch(p + 64, 1);
     }
-    /// What those lines point to: the first object (its base part and what follows it, where classes keep
-    /// their local bounds) and the children list.
-    static void deep(const Node* node)
+    __attribute__((always_inline)) static void links(const Node* node)
     {
         const SceneNode* sn = static_cast<const SceneNode*>(node);
-        if (!sn->mObjectsByName.empty()) {
+        const uint32 flags = sn->mFlags;
+        if ((flags & (HAS_CHILDREN | HAS_OBJECTS)) || !(flags & WORLD_BOUNDS_NULL))
+            __builtin_prefetch(&sn->mWorldAABB, 1);
+        if (flags & HAS_OBJECTS)
+            __builtin_prefetch(&sn->mObjectsByName);
+    }
+    __attribute__((always_inline)) static void arrays(const Node* node)
+    {
+        const SceneNode* sn = static_cast<const SceneNode*>(node);
+        if (sn->mFlags & HAS_CHILDREN)
+            __builtin_prefetch(sn->mChildren.data());
+        if (sn->mFlags & HAS_OBJECTS)
+            __builtin_prefetch(sn->mObjectsByName.data());
+    }
+    /// The first object (its base part and what follows it, where classes keep their local bounds) and the
+    /// first children's lines, a whole sibling subtree before they are read.
+    __attribute__((always_inline)) static void deep(const Node* node)
+    {
+        const SceneNode* sn = static_cast<const SceneNode*>(node);
+        if (sn->mFlags & HAS_OBJECTS) {
             const char* o = reinterpret_cast<const char*>(sn->mObjectsByName[0]);
             __builtin_prefetch(o, 1);
             __builtin_prefetch(o + 64, 1);
             __builtin_prefetch(o + sizeof(MovableObject) - 16);
             __builtin_prefetch(o + sizeof(MovableObject) + 48);
         }
-        if (!sn->mChildren.empty())
-            __builtin_prefetch(sn->mChildren.data());
+        if (sn->mFlags & HAS_CHILDREN) {
+            const size_t count = std::min(sn->mChildren.size(), kSceneNodeLinesAhead);
+            for (size_t i = 0; i < count; ++i)
+                lines(sn->mChildren[i]);
+        }
     }
 };
 
 void SceneNode::_update(bool updateChildren, bool parentHasChanged)
 {
-    updateWalk<UpdatePrefetch>(updateChildren, parentHasChanged);
+    mFlags &= static_cast<uint32>(~PARENT_NOTIFIED);
+
+    bool changed = false;
+    if ((mFlags & NEED_PARENT_UPDATE) || parentHasChanged) {
+        updateFromParent();
+        changed = true;
+    }
+
+    if (updateChildren) {
+        if ((mFlags & NEED_CHILD_UPDATE) || parentHasChanged) {
+            changed |= updateEveryChild();
+        }
+        else if (mFlags & HAS_CHILDREN_TO_UPDATE) {
+            // By index: a listener called during the walk may add or remove nodes.
+            const ChildNodeMap& listed = mCold->childrenToUpdate;
+            for (size_t i = 0; i < listed.size(); ++i) {
+                SceneNode* child = static_cast<SceneNode*>(listed[i]);
+                if (i + 1 < listed.size()) {
+                    UpdatePrefetch::lines(listed[i + 1]);
+                    UpdatePrefetch::links(listed[i + 1]);
+                }
+                child->mFlags &= static_cast<uint32>(~LISTED_IN_PARENT);
+                if (child->mFlags & PLAIN_TYPE)
+                    child->SceneNode::_update(true, false);
+                else
+                    child->_update(true, false);
+            }
+            changed |= !listed.empty();
+        }
+        if (mFlags & HAS_CHILDREN_TO_UPDATE)
+            clearChildrenToUpdate();
+        mFlags &= static_cast<uint32>(~NEED_CHILD_UPDATE);
+    }
+
+    if (changed)
+        mLastUpdateFrame = NodeUpdate::gFrameUpdateFlag.getFrameCounter();
     _updateBounds();
+}
+
+bool SceneNode::updateEveryChild()
+{
+    const size_t count = mChildren.size();
+    if (count == 0)
+        return false;
+    const Affine3& transform = _getFullTransform();
+    // The first children's lines were asked for by this node's parent, well before their flags are read.
+    constexpr size_t linesAhead = kSceneNodeLinesAhead;
+    for (size_t i = 0; i < 3 && i < count; ++i)
+        UpdatePrefetch::links(mChildren[i]);
+    for (size_t i = 0; i < 2 && i < count; ++i)
+        UpdatePrefetch::arrays(mChildren[i]);
+    UpdatePrefetch::deep(mChildren[0]);
+    // By index: a listener called during the walk may add or remove nodes.
+    for (size_t i = 0; i < mChildren.size(); ++i) {
+        const size_t n = mChildren.size();
+        if (i + linesAhead < n)
+            UpdatePrefetch::lines(mChildren[i + linesAhead]);
+        if (i + 3 < n)
+            UpdatePrefetch::links(mChildren[i + 3]);
+        if (i + 2 < n)
+            UpdatePrefetch::arrays(mChildren[i + 2]);
+        if (i + 1 < n)
+            UpdatePrefetch::deep(mChildren[i + 1]);
+        SceneNode* child = static_cast<SceneNode*>(mChildren[i]);
+        if (child->mFlags & PLAIN_TYPE)
+            child->updateMovedSubtree(transform);
+        else
+            child->_update(true, true);
+    }
+    return true;
+}
+
+void SceneNode::updateMovedSubtree(const Affine3& parentTransform)
+{
+    // What _update(true, true) does, with updateFromParent, updateFromParentImpl and _updateBounds of this
+    // class written in place: most nodes inherit both orientation and scale, and their update is then their
+    // parent's full transform times their local one.
+    constexpr uint32 inheritBoth = INHERIT_ORIENTATION | INHERIT_SCALE;
+    const uint32 flags = mFlags & static_cast<uint32>(~PARENT_NOTIFIED);
+    if ((flags & inheritBoth) == inheritBoth) {
+        concatenateTransform(parentTransform);
+        mFlags =
+            (flags & static_cast<uint32>(~(NEED_PARENT_UPDATE | CACHED_TRANSFORM_OUT_OF_DATE))) | DERIVED_OUT_OF_DATE;
+    }
+    else {
+        mFlags = flags;
+        Node::updateFromParentImpl();
+    }
+    if (mFlags & HAS_OBJECTS) {
+        for (MovableObject* obj : mObjectsByName)
+            obj->_notifyMoved();
+    }
+    if (mFlags & HAS_LISTENER)
+        mCold->listener->nodeUpdated(this);
+
+    if (mFlags & HAS_CHILDREN)
+        updateEveryChild();
+    if (mFlags & HAS_CHILDREN_TO_UPDATE)
+        clearChildrenToUpdate();
+    mFlags &= static_cast<uint32>(~NEED_CHILD_UPDATE);
+    mLastUpdateFrame = NodeUpdate::gFrameUpdateFlag.getFrameCounter();
+    SceneNode::_updateBounds();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -145,6 +278,7 @@ void SceneNode::attachObject(MovableObject* obj)
         "Object was not attached because an object of the same name was already attached to this node.");
     obj->_notifyAttached(this, false);
     mObjectsByName.push_back(obj);
+    objectsChanged();
     needUpdate();
 }
 
@@ -171,6 +305,7 @@ MovableObject* SceneNode::detachObject(unsigned short index)
     MovableObject* obj = mObjectsByName[index];
     mObjectsByName[index] = mObjectsByName.back();
     mObjectsByName.pop_back();
+    objectsChanged();
     obj->_notifyAttached(nullptr, false);
     needUpdate();
     return obj;
@@ -192,6 +327,7 @@ void SceneNode::detachObject(MovableObject* obj)
     if (it != mObjectsByName.end()) {
         *it = mObjectsByName.back();
         mObjectsByName.pop_back();
+        objectsChanged();
     }
     else if (obj->getParentNode() != this) {
         // Attached elsewhere (or nowhere): telling it it is detached would leave that node holding an
@@ -207,16 +343,33 @@ void SceneNode::detachAllObjects()
     for (MovableObject* obj : mObjectsByName)
         obj->_notifyAttached(nullptr, false);
     mObjectsByName.clear();
+    objectsChanged();
     needUpdate();
 }
 
 void SceneNode::_updateBounds()
 {
+    if (!(mFlags & (HAS_OBJECTS | HAS_CHILDREN))) {
+        if (!(mFlags & WORLD_BOUNDS_NULL)) {
+            mWorldAABB.setNull();
+            mFlags |= WORLD_BOUNDS_NULL;
+        }
+        return;
+    }
     mWorldAABB.setNull();
-    for (MovableObject* obj : mObjectsByName)
-        mWorldAABB.merge(obj->getWorldBoundingBox(true));
-    for (Node* child : mChildren)
-        mWorldAABB.merge(static_cast<const SceneNode*>(child)->mWorldAABB);
+    if (mFlags & HAS_OBJECTS) {
+        for (MovableObject* obj : mObjectsByName)
+            mWorldAABB.merge(obj->getWorldBoundingBox(true));
+    }
+    for (Node* child : mChildren) {
+        const SceneNode* sceneChild = static_cast<const SceneNode*>(child);
+        if (!(sceneChild->mFlags & WORLD_BOUNDS_NULL))
+            mWorldAABB.merge(sceneChild->mWorldAABB);
+    }
+    if (mWorldAABB.isNull())
+        mFlags |= WORLD_BOUNDS_NULL;
+    else
+        mFlags &= static_cast<uint32>(~WORLD_BOUNDS_NULL);
 }
 
 SceneNode* SceneNode::createChildSceneNode(const String& name, const Vector3& translate, const Quaternion& rotate)
