@@ -7,6 +7,8 @@
 
 #include "SceneTestSupport.h"
 
+#include <map>
+
 using namespace Vesk;
 using VeskSceneTest::CountingNodeListener;
 using VeskSceneTest::quaternionNear;
@@ -294,6 +296,133 @@ TEST_F(NodeTest, InheritFlagsOffKeepOwnValuesButThePositionStillScales)
     parent->_update(true, false);
     EXPECT_TRUE(vectorNear(grandchild->_getDerivedPosition(), Vector3(0, 5, 0), 1e-6f));
     EXPECT_TRUE(vectorNear(grandchild->_getFullTransform().getTrans(), Vector3(0, 5, 0), 1e-6f));
+}
+
+namespace VeskNodeTests {
+
+/// Records, in nodeUpdated, what the node's getters say at that moment.
+class RecordingNodeListener : public Node::Listener {
+public:
+    void nodeUpdated(const Node* n) override
+    {
+        positions[n] = n->_getDerivedPosition();
+        translations[n] = n->_getFullTransform().getTrans();
+        orientations[n] = n->_getDerivedOrientation();
+    }
+    std::map<const Node*, Vector3> positions, translations;
+    std::map<const Node*, Quaternion> orientations;
+};
+
+} // namespace VeskNodeTests
+
+using VeskNodeTests::RecordingNodeListener;
+
+TEST_F(NodeTest, DerivedValuesMadeOnRequestAgreeWithTheFullTransform)
+{
+    // A chain of turned, uniformly scaled nodes; asked from the leaf up, so that each request has to make
+    // its ancestors' values first.
+    std::vector<PoolNode*> chain{make("n0")};
+    for (int i = 1; i < 5; ++i)
+        chain.push_back(makeChild(chain.back(), "n" + std::to_string(i)));
+    Quaternion expectedOrientation = Quaternion::IDENTITY;
+    Real expectedScale = 1;
+    std::vector<Quaternion> orientations;
+    std::vector<Real> scales;
+    for (int i = 0; i < 5; ++i) {
+        chain[i]->setPosition(Real(i + 1), Real(2 - i), Real(i) * 0.5f);
+        chain[i]->setOrientation(Quaternion(Degree(Real(20 * i + 10)), Vector3(0.48f, 0.6f, 0.64f)));
+        chain[i]->setScale(Vector3(1 + Real(i) * 0.25f));
+        expectedOrientation = expectedOrientation * chain[i]->getOrientation();
+        expectedScale *= 1 + Real(i) * 0.25f;
+        orientations.push_back(expectedOrientation);
+        scales.push_back(expectedScale);
+    }
+    chain[0]->_update(true, false);
+    mListener.updated.clear();
+
+    for (int i = 4; i >= 0; --i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(vectorNear(chain[i]->_getDerivedPosition(), chain[i]->_getFullTransform().getTrans(), 1e-4f));
+        EXPECT_TRUE(quaternionNear(chain[i]->_getDerivedOrientation(), orientations[i], 1e-5f));
+        EXPECT_TRUE(vectorNear(chain[i]->_getDerivedScale(), Vector3(scales[i]), 1e-5f));
+    }
+    EXPECT_EQ(mListener.totalUpdates(), 0) << "making the derived values is not an update";
+}
+
+TEST_F(NodeTest, DerivedValuesFollowReparentingAndInheritChanges)
+{
+    PoolNode* p1 = make("p1");
+    PoolNode* p2 = make("p2");
+    PoolNode* child = makeChild(p1, "child");
+    p1->setPosition(10, 0, 0);
+    p1->setOrientation(Quaternion(Degree(90), Vector3::UNIT_Z));
+    p1->setScale(2, 2, 2);
+    p2->setPosition(0, 0, 5);
+    child->setPosition(1, 0, 0);
+    p1->_update(true, false);
+    p2->_update(true, false);
+    EXPECT_TRUE(vectorNear(child->_getDerivedPosition(), Vector3(10, 2, 0), 1e-5f));
+
+    // Moved under p2 and asked before any update, then after one.
+    p1->removeChild(child);
+    p2->addChild(child);
+    EXPECT_TRUE(vectorNear(child->_getDerivedPosition(), Vector3(1, 0, 5), 1e-6f));
+    EXPECT_TRUE(quaternionNear(child->_getDerivedOrientation(), Quaternion::IDENTITY, 1e-6f));
+    p2->_update(true, false);
+    EXPECT_TRUE(vectorNear(child->_getFullTransform().getTrans(), Vector3(1, 0, 5), 1e-6f));
+    EXPECT_TRUE(vectorNear(child->_getDerivedScale(), Vector3::UNIT_SCALE, 1e-6f));
+
+    // Back under p1, refusing and then taking its orientation again.
+    p2->removeChild(child);
+    p1->addChild(child);
+    child->setInheritOrientation(false);
+    p1->_update(true, false);
+    EXPECT_TRUE(quaternionNear(child->_getDerivedOrientation(), Quaternion::IDENTITY, 1e-6f));
+    EXPECT_TRUE(vectorNear(child->_getDerivedPosition(), Vector3(10, 2, 0), 1e-5f));
+    EXPECT_TRUE(vectorNear(child->_getFullTransform() * Vector3(1, 0, 0), Vector3(12, 2, 0), 1e-5f));
+    child->setInheritOrientation(true);
+    p1->_update(true, false);
+    EXPECT_TRUE(quaternionNear(child->_getDerivedOrientation(), p1->getOrientation(), 1e-6f));
+    EXPECT_TRUE(vectorNear(child->_getFullTransform() * Vector3(1, 0, 0), Vector3(10, 4, 0), 1e-5f));
+    EXPECT_TRUE(vectorNear(child->_getDerivedScale(), Vector3(2, 2, 2), 1e-6f));
+}
+
+TEST_F(NodeTest, ListenerSeesTheNewValuesDuringTheWalk)
+{
+    buildTree();
+    RecordingNodeListener recorder;
+    for (PoolNode* n : {root, a, b, a1, a2, b1, b2})
+        n->setListener(&recorder);
+    root->setPosition(1, 0, 0);
+    a->setOrientation(Quaternion(Degree(90), Vector3::UNIT_Z));
+    a->setPosition(0, 2, 0);
+    a1->setPosition(3, 0, 0);
+    root->_update(true, false);
+
+    EXPECT_EQ(recorder.positions.size(), 7u);
+    EXPECT_TRUE(vectorNear(recorder.positions[a1], Vector3(1, 5, 0), 1e-5f));
+    EXPECT_TRUE(quaternionNear(recorder.orientations[a2], a->getOrientation(), 1e-6f));
+    for (PoolNode* n : {root, a, b, a1, a2, b1, b2}) {
+        SCOPED_TRACE(n->getName());
+        EXPECT_TRUE(vectorNear(recorder.positions[n], n->_getDerivedPosition(), 0));
+        EXPECT_TRUE(vectorNear(recorder.translations[n], n->_getDerivedPosition(), 1e-5f));
+    }
+    for (PoolNode* n : {root, a, b, a1, a2, b1, b2})
+        n->setListener(nullptr);
+}
+
+TEST_F(NodeTest, AChildAskedAfterItsParentMovedAgreesWithItsTransform)
+{
+    buildTree();
+    a->setPosition(5, 0, 0);
+    a1->setPosition(0, 1, 0);
+    root->_update(true, false);
+    // a moves again; a1, never asked since the update, is asked before the next one.
+    a->setPosition(7, 0, 0);
+    EXPECT_TRUE(vectorNear(a1->_getDerivedPosition(), Vector3(7, 1, 0), 1e-6f));
+    EXPECT_TRUE(vectorNear(a1->_getFullTransform().getTrans(), Vector3(7, 1, 0), 1e-6f));
+    root->_update(true, false);
+    EXPECT_TRUE(vectorNear(a1->_getDerivedPosition(), Vector3(7, 1, 0), 1e-6f));
 }
 
 TEST_F(NodeTest, FullTransformIsCachedUntilTheNodeMoves)

@@ -119,6 +119,91 @@ TEST_F(SceneNodeTest, WorldBoxCoversObjectsAndChildren)
     EXPECT_TRUE(empty->_getWorldAABB().isNull());
 }
 
+TEST_F(SceneNodeTest, WorldBoxesFollowObjectsAndChildrenComingAndGoing)
+{
+    SceneNode* parent = root()->createChildSceneNode("parent", Vector3(10, 0, 0));
+    SceneNode* leaf = parent->createChildSceneNode("leaf", Vector3(0, 5, 0));
+    BoxObject* box = createBox("b");
+    leaf->attachObject(box);
+    root()->_update(true, false);
+    EXPECT_EQ(parent->_getWorldAABB(), AxisAlignedBox(9, 4, -1, 11, 6, 1));
+
+    leaf->detachObject(box);
+    root()->_update(true, false);
+    EXPECT_TRUE(leaf->_getWorldAABB().isNull());
+    EXPECT_TRUE(parent->_getWorldAABB().isNull());
+    EXPECT_TRUE(root()->_getWorldAABB().isNull());
+
+    parent->attachObject(box);
+    leaf->attachObject(createBox("c"));
+    root()->_update(true, false);
+    EXPECT_EQ(parent->_getWorldAABB(), AxisAlignedBox(9, -1, -1, 11, 6, 1));
+
+    // Without its child the parent keeps only its own object; without that too its box is null. Removing a
+    // child does not mark the parent, so it is marked here.
+    parent->removeChild(leaf);
+    parent->needUpdate();
+    root()->_update(true, false);
+    EXPECT_EQ(parent->_getWorldAABB(), AxisAlignedBox(9, -1, -1, 11, 1, 1));
+    parent->detachAllObjects();
+    root()->_update(true, false);
+    EXPECT_TRUE(parent->_getWorldAABB().isNull());
+    mSceneMgr->destroySceneNode(leaf);
+}
+
+namespace VeskSceneNodeTests {
+
+/// A scene node type of its own: the walk must reach its overrides.
+class CountingSceneNode : public SceneNode {
+public:
+    explicit CountingSceneNode(SceneManager* creator) : SceneNode(creator) { }
+    void _update(bool updateChildren, bool parentHasChanged) override
+    {
+        ++updates;
+        SceneNode::_update(updateChildren, parentHasChanged);
+    }
+    int updates = 0;
+    mutable int recomputed = 0;
+
+protected:
+    void updateFromParentImpl() const override
+    {
+        ++recomputed;
+        SceneNode::updateFromParentImpl();
+    }
+};
+
+} // namespace VeskSceneNodeTests
+
+using VeskSceneNodeTests::CountingSceneNode;
+
+TEST_F(SceneNodeTest, TheWalkReachesTheOverridesOfDerivedNodeTypes)
+{
+    SceneNode* parent = root()->createChildSceneNode("parent");
+    CountingSceneNode custom(mSceneMgr);
+    parent->addChild(&custom);
+    SceneNode* below = custom.createChildSceneNode("below", Vector3(0, 1, 0));
+    root()->_update(true, false);
+    custom.updates = 0;
+    custom.recomputed = 0;
+
+    // Every node moved, and then only the custom node's child.
+    parent->setPosition(3, 0, 0);
+    root()->_update(true, false);
+    EXPECT_EQ(custom.updates, 1);
+    EXPECT_EQ(custom.recomputed, 1);
+    EXPECT_TRUE(vectorNear(below->_getDerivedPosition(), Vector3(3, 1, 0), 1e-6f));
+    below->setPosition(0, 2, 0);
+    root()->_update(true, false);
+    EXPECT_EQ(custom.updates, 2);
+    EXPECT_EQ(custom.recomputed, 1);
+    EXPECT_TRUE(vectorNear(below->_getFullTransform().getTrans(), Vector3(3, 2, 0), 1e-6f));
+
+    parent->removeChild(&custom);
+    custom.removeChild(below);
+    mSceneMgr->destroySceneNode(below);
+}
+
 TEST_F(SceneNodeTest, MovingANodeTellsItsObjects)
 {
     SceneNode* node = root()->createChildSceneNode("n");
