@@ -188,6 +188,11 @@ void SceneNode::_update(bool updateChildren, bool parentHasChanged)
 
 bool SceneNode::updateEveryChild()
 {
+    // The flags of a plain scene node inheriting orientation and scale, with no objects, children, listener
+    // or listed children, and a null box.
+    constexpr uint32 kSimpleLeafMask = PLAIN_TYPE | INHERIT_ORIENTATION | INHERIT_SCALE | HAS_OBJECTS | HAS_LISTENER |
+        HAS_CHILDREN | HAS_CHILDREN_TO_UPDATE | WORLD_BOUNDS_NULL;
+    constexpr uint32 kSimpleLeaf = PLAIN_TYPE | INHERIT_ORIENTATION | INHERIT_SCALE | WORLD_BOUNDS_NULL;
     const size_t count = mChildren.size();
     if (count == 0)
         return false;
@@ -211,10 +216,23 @@ bool SceneNode::updateEveryChild()
         if (i + 1 < n)
             UpdatePrefetch::deep(mChildren[i + 1]);
         SceneNode* child = static_cast<SceneNode*>(mChildren[i]);
-        if (child->mFlags & PLAIN_TYPE)
+        const uint32 flags = child->mFlags;
+        if ((flags & kSimpleLeafMask) == kSimpleLeaf) {
+            // Most nodes are leaves that carry nothing: their update is their full transform alone (their
+            // box stays null).
+            child->concatenateTransform(transform);
+            child->mFlags = (flags &
+                                static_cast<uint32>(~(PARENT_NOTIFIED | NEED_PARENT_UPDATE | NEED_CHILD_UPDATE |
+                                    CACHED_TRANSFORM_OUT_OF_DATE))) |
+                DERIVED_OUT_OF_DATE;
+            child->mLastUpdateFrame = NodeUpdate::gFrameUpdateFlag.getFrameCounter();
+        }
+        else if (flags & PLAIN_TYPE) {
             child->updateMovedSubtree(transform);
-        else
+        }
+        else {
             child->_update(true, true);
+        }
     }
     return true;
 }
