@@ -31,22 +31,4 @@ void operator delete(void* p, std::size_t) noexcept
 {
     std::free(p);
 }
-// Over-aligned types (nodes start on cache lines) come through the aligned forms.
-void* operator new(std::size_t n, std::align_val_t alignment)
-{
-    gBenchmarkAllocations.fetch_add(1, std::memory_order_relaxed);
-    const std::size_t align = static_cast<std::size_t>(alignment);
-    // aligned_alloc wants a size that is a multiple of the alignment.
-    if (void* p = std::aligned_alloc(align, ((n ? n : 1) + align - 1) / align * align))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p, std::align_val_t) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept
-{
-    std::free(p);
-}
 #pragma GCC diagnostic pop

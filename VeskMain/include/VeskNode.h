@@ -19,9 +19,9 @@ namespace Vesk {
 ///
 /// Nodes are not owned by their parents: scene nodes belong to their scene manager, bones to their skeleton.
 ///
-/// A node starts on a cache line and keeps what the update walk reads and writes in its first three lines;
-/// the derived values, the name, the listener and the saved state live out of line, made when first needed.
-class VESK_EXPORT VESK_CACHE_LINE_ALIGNED Node : public AllocatedObject {
+/// A node keeps what the update walk reads and writes in its first 160 bytes; the derived values, the name,
+/// the listener and the saved state live out of line, made when first needed.
+class VESK_EXPORT Node : public AllocatedObject {
 public:
     /// The frame a transform is expressed in.
     enum TransformSpace : int {
@@ -326,10 +326,12 @@ protected:
     /// Empties the list of children to update, clearing their LISTED_IN_PARENT flags.
     void clearChildrenToUpdate();
 
-    /// The body of `_update` (defined in the engine's sources). While it walks the children it prefetches,
-    /// ahead of the child being updated, the lines their update will read (`Prefetch::lines`) and what
-    /// those lines point to (`Prefetch::deep`): the walk is bound by memory latency.
-    template <typename Prefetch> void updateWalk(bool updateChildren, bool parentHasChanged);
+    /// The body of `_update` (defined in the engine's sources). `Walk` says how the children are visited:
+    /// `everyChild(node)` updates every child as moved and says whether there was any, `listedChild(child)`
+    /// updates a child that asked for it, and `prefetchListed(child)` asks for the lines of the next one
+    /// (the walk is bound by memory latency). DefaultWalk calls each child's `_update`.
+    template <typename Walk> VESK_NO_EXPORT void updateWalk(bool updateChildren, bool parentHasChanged);
+    struct DefaultWalk;
 
     /// Recomputes the cached full transform.
     void updateCachedTransform() const;
@@ -351,9 +353,9 @@ protected:
     /// updateFromParentImpl and the listener's nodeUpdated.
     void updateFromParent() const;
 
-    // The fields the update walk reads and writes fill the first three cache lines: links, flags and the
-    // local values in the first, the full transform in the second, the children and the out-of-line
-    // pointer opening the third, where a derived node type's hot state follows.
+    // The fields the update walk reads and writes come first, in 160 bytes: links, flags and the local
+    // values in the first 64, the full transform in the next 64, then the children and the out-of-line
+    // pointer, after which a derived node type's hot state follows.
     Node* mParent;
     mutable uint32 mFlags;
     uint32 mLastUpdateFrame;

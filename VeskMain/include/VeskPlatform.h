@@ -11,11 +11,7 @@
 #define VESK_LIKELY(x) __builtin_expect(!!(x), 1)
 #define VESK_UNLIKELY(x) __builtin_expect(!!(x), 0)
 #define VESK_NO_SANITIZE_VPTR __attribute__((no_sanitize("vptr")))
-/// Starts every object of a class on a cache line, where its hot fields are laid out by line; placed after
-/// VESK_EXPORT (`class VESK_EXPORT VESK_CACHE_LINE_ALIGNED Name`).
-#define VESK_CACHE_LINE_ALIGNED __attribute__((aligned(64)))
 #else
-#define VESK_CACHE_LINE_ALIGNED
 #define VESK_NO_SANITIZE_VPTR
 #define VESK_FUNCTION_SIGNATURE __func__
 #define VESK_LIKELY(x) (x)

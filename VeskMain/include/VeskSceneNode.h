@@ -194,8 +194,8 @@ protected:
         WORLD_BOUNDS_NULL = FIRST_DERIVED_TYPE_FLAG << 2
     };
 
-    /// What the update walk reads of a scene node.
-    struct UpdatePrefetch;
+    /// How the update walk visits the children of a scene node, and what it prefetches.
+    struct UpdateWalk;
     /// Destroys the subtree below `child`, removes `child` and has the creator destroy it.
     void destroySubtree(SceneNode* child);
 
@@ -212,8 +212,8 @@ protected:
             mFlags |= HAS_OBJECTS;
     }
 
-    // The world box shares the node's third cache line with its children; the object list opens the
-    // fourth. The walk reads neither for a node without children and objects.
+    // The world box follows the node's children, then the object list: the walk reads neither for a node
+    // without children and objects.
     AxisAlignedBox mWorldAABB;
     uint8 mSceneFlags;
     ObjectMap mObjectsByName;

@@ -658,7 +658,7 @@ const Vector3& Node::getInitialScale() const
 
 void Node::_update(bool updateChildren, bool parentHasChanged)
 {
-    updateWalk<NodeUpdate::NodePrefetch>(updateChildren, parentHasChanged);
+    updateWalk<DefaultWalk>(updateChildren, parentHasChanged);
 }
 
 void Node::needUpdate(bool forceParentUpdate)

@@ -12,20 +12,6 @@ namespace NodeUpdate {
 /// The process-wide frame counter the walk stamps nodes with, fetched once when the library loads.
 extern FrameUpdateFlag& gFrameUpdateFlag;
 
-/// What the update of a plain node reads: flags, links, local values, the full transform and the children,
-/// which Node keeps in its first three lines.
-/// Both are forced inline: on its own the compiler finds a prefetch free of side effects and drops the call.
-struct NodePrefetch {
-    __attribute__((always_inline)) static void lines(const Node* node)
-    {
-        const char* p = reinterpret_cast<const char*>(node);
-        __builtin_prefetch(p, 1);
-        __builtin_prefetch(p + 64, 1);
-        __builtin_prefetch(p + 128, 1);
-    }
-    __attribute__((always_inline)) static void deep(const Node*) { }
-};
-
 } // namespace NodeUpdate
 
 VESK_MATH_ALWAYS_INLINE void Node::concatenateTransform(const Affine3& parentTransform) const
@@ -51,7 +37,37 @@ VESK_MATH_ALWAYS_INLINE void Node::concatenateTransform(const Affine3& parentTra
 #endif
 }
 
-template <typename Prefetch> void Node::updateWalk(bool updateChildren, bool parentHasChanged)
+/// Every child's own `_update`, prefetching two children ahead the lines a node's update reads: flags,
+/// links, local values, the full transform and the children, which Node keeps in its first 160 bytes.
+/// Forced inline: on its own the compiler finds a prefetch free of side effects and drops the call.
+struct Node::DefaultWalk {
+    __attribute__((always_inline)) static void prefetchListed(const Node* node)
+    {
+        const char* p = reinterpret_cast<const char*>(node);
+        __builtin_prefetch(p, 1);
+        __builtin_prefetch(p + 64, 1);
+        __builtin_prefetch(p + 128, 1);
+    }
+    static bool everyChild(Node* node)
+    {
+        const ChildNodeMap& children = node->mChildren;
+        const size_t count = children.size();
+        if (count > 0)
+            prefetchListed(children[0]);
+        if (count > 1)
+            prefetchListed(children[1]);
+        // By index: a listener called during the walk may add or remove nodes.
+        for (size_t i = 0; i < children.size(); ++i) {
+            if (i + 2 < children.size())
+                prefetchListed(children[i + 2]);
+            children[i]->_update(true, true);
+        }
+        return count > 0;
+    }
+    static void listedChild(Node* child) { child->_update(true, false); }
+};
+
+template <typename Walk> void Node::updateWalk(bool updateChildren, bool parentHasChanged)
 {
     mFlags &= static_cast<uint32>(~PARENT_NOTIFIED);
 
@@ -62,30 +78,18 @@ template <typename Prefetch> void Node::updateWalk(bool updateChildren, bool par
     }
 
     if (updateChildren) {
-        // By index: a listener called during the walk may add or remove nodes.
         if ((mFlags & NEED_CHILD_UPDATE) || parentHasChanged) {
-            const size_t count = mChildren.size();
-            if (count > 1)
-                Prefetch::lines(mChildren[1]);
-            if (count > 0)
-                Prefetch::deep(mChildren[0]);
-            for (size_t i = 0; i < mChildren.size(); ++i) {
-                if (i + 2 < mChildren.size())
-                    Prefetch::lines(mChildren[i + 2]);
-                if (i + 1 < mChildren.size())
-                    Prefetch::deep(mChildren[i + 1]);
-                mChildren[i]->_update(true, true);
-            }
-            changed |= count > 0;
+            changed |= Walk::everyChild(this);
         }
         else if (mFlags & HAS_CHILDREN_TO_UPDATE) {
+            // By index: a listener called during the walk may add or remove nodes.
             const ChildNodeMap& listed = mCold->childrenToUpdate;
             for (size_t i = 0; i < listed.size(); ++i) {
                 Node* child = listed[i];
                 if (i + 1 < listed.size())
-                    Prefetch::lines(listed[i + 1]);
+                    Walk::prefetchListed(listed[i + 1]);
                 child->mFlags &= static_cast<uint32>(~LISTED_IN_PARENT);
-                child->_update(true, false);
+                Walk::listedChild(child);
             }
             changed |= !listed.empty();
         }

@@ -91,17 +91,18 @@ void SceneNode::yaw(const Radian& angle, TransformSpace relativeTo)
     rotate((mSceneFlags & YAW_FIXED) ? mYawFixedAxis : Vector3::UNIT_Y, angle, relativeTo);
 }
 
-// The walk is bound by memory latency. Ahead of the child being updated it prefetches, four children ahead,
-// the two lines every update reads and writes (links, flags and local values; the full transform); three
-// ahead, what the flags say is needed as well (the children list and world box, the object list); two ahead,
-// the arrays those lists hold; one ahead, the first object and the first grandchildren. Each step is forced
-// inline: on its own the compiler finds a prefetch free of side effects and drops the call.
+// The walk is bound by memory latency. The first 128 bytes of a node, which every update reads and writes
+// (links, flags and local values; the full transform), are asked for when its parent is one sibling subtree
+// away; then, three children ahead of the one being updated, what the flags say is needed as well (the
+// children list and world box, the object list); two ahead, the arrays those lists hold; one ahead, the
+// first object and the grandchildren's first bytes. Each step is forced inline: on its own the compiler
+// finds a prefetch free of side effects and drops the call.
 namespace {
 /// How many children's first lines the walk has asked for at a time.
 constexpr size_t kSceneNodeLinesAhead = 16;
 } // namespace
 
-struct SceneNode::UpdatePrefetch {
+struct SceneNode::UpdateWalk {
     __attribute__((always_inline)) static void lines(const Node* node)
     {
         const char* p = reinterpret_cast<const char*>(node);
@@ -143,46 +144,27 @@ struct SceneNode::UpdatePrefetch {
                 lines(sn->mChildren[i]);
         }
     }
+
+    static bool everyChild(Node* node) { return static_cast<SceneNode*>(node)->updateEveryChild(); }
+    __attribute__((always_inline)) static void prefetchListed(const Node* node)
+    {
+        lines(node);
+        links(node);
+    }
+    /// A plain scene node without a virtual call.
+    static void listedChild(Node* child)
+    {
+        SceneNode* sn = static_cast<SceneNode*>(child);
+        if (sn->mFlags & PLAIN_TYPE)
+            sn->SceneNode::_update(true, false);
+        else
+            sn->_update(true, false);
+    }
 };
 
 void SceneNode::_update(bool updateChildren, bool parentHasChanged)
 {
-    mFlags &= static_cast<uint32>(~PARENT_NOTIFIED);
-
-    bool changed = false;
-    if ((mFlags & NEED_PARENT_UPDATE) || parentHasChanged) {
-        updateFromParent();
-        changed = true;
-    }
-
-    if (updateChildren) {
-        if ((mFlags & NEED_CHILD_UPDATE) || parentHasChanged) {
-            changed |= updateEveryChild();
-        }
-        else if (mFlags & HAS_CHILDREN_TO_UPDATE) {
-            // By index: a listener called during the walk may add or remove nodes.
-            const ChildNodeMap& listed = mCold->childrenToUpdate;
-            for (size_t i = 0; i < listed.size(); ++i) {
-                SceneNode* child = static_cast<SceneNode*>(listed[i]);
-                if (i + 1 < listed.size()) {
-                    UpdatePrefetch::lines(listed[i + 1]);
-                    UpdatePrefetch::links(listed[i + 1]);
-                }
-                child->mFlags &= static_cast<uint32>(~LISTED_IN_PARENT);
-                if (child->mFlags & PLAIN_TYPE)
-                    child->SceneNode::_update(true, false);
-                else
-                    child->_update(true, false);
-            }
-            changed |= !listed.empty();
-        }
-        if (mFlags & HAS_CHILDREN_TO_UPDATE)
-            clearChildrenToUpdate();
-        mFlags &= static_cast<uint32>(~NEED_CHILD_UPDATE);
-    }
-
-    if (changed)
-        mLastUpdateFrame = NodeUpdate::gFrameUpdateFlag.getFrameCounter();
+    updateWalk<UpdateWalk>(updateChildren, parentHasChanged);
     _updateBounds();
 }
 
@@ -200,21 +182,21 @@ bool SceneNode::updateEveryChild()
     // The first children's lines were asked for by this node's parent, well before their flags are read.
     constexpr size_t linesAhead = kSceneNodeLinesAhead;
     for (size_t i = 0; i < 3 && i < count; ++i)
-        UpdatePrefetch::links(mChildren[i]);
+        UpdateWalk::links(mChildren[i]);
     for (size_t i = 0; i < 2 && i < count; ++i)
-        UpdatePrefetch::arrays(mChildren[i]);
-    UpdatePrefetch::deep(mChildren[0]);
+        UpdateWalk::arrays(mChildren[i]);
+    UpdateWalk::deep(mChildren[0]);
     // By index: a listener called during the walk may add or remove nodes.
     for (size_t i = 0; i < mChildren.size(); ++i) {
         const size_t n = mChildren.size();
         if (i + linesAhead < n)
-            UpdatePrefetch::lines(mChildren[i + linesAhead]);
+            UpdateWalk::lines(mChildren[i + linesAhead]);
         if (i + 3 < n)
-            UpdatePrefetch::links(mChildren[i + 3]);
+            UpdateWalk::links(mChildren[i + 3]);
         if (i + 2 < n)
-            UpdatePrefetch::arrays(mChildren[i + 2]);
+            UpdateWalk::arrays(mChildren[i + 2]);
         if (i + 1 < n)
-            UpdatePrefetch::deep(mChildren[i + 1]);
+            UpdateWalk::deep(mChildren[i + 1]);
         SceneNode* child = static_cast<SceneNode*>(mChildren[i]);
         const uint32 flags = child->mFlags;
         if ((flags & kSimpleLeafMask) == kSimpleLeaf) {
