@@ -204,10 +204,13 @@ protected:
     /// nodes keep their size.
     Real getParentScaleFactor() const;
 
-    // What the update and culling walks touch for every object comes first.
+    // What the node update touches for every object (the two base class pointers, the parent, the world
+    // box, the light list stamp and the listener _notifyMoved reads) fills the first 64 bytes; the culling
+    // walk's flags follow.
     Node* mParentNode;
-    Listener* mListener;
+    mutable AxisAlignedBox mWorldAABB;
     mutable int32 mLightListUpdated;
+    Listener* mListener;
     uint8 mFlags;
     uint8 mQueueFlags;
     uint8 mRenderQueueID;
@@ -216,7 +219,6 @@ protected:
     uint32 mVisibilityFlags;
     uint32 mQueryFlags;
     uint32 mLightMask;
-    mutable AxisAlignedBox mWorldAABB;
     Real mUpperDistance;
     Real mSquaredUpperDistance;
     Real mMinPixelSize;

@@ -206,16 +206,23 @@ protected:
     /// Keeps HAS_OBJECTS in step with the object list.
     void objectsChanged()
     {
-        if (mObjectsByName.empty())
+        if (mObjectsByName.empty()) {
             mFlags &= static_cast<uint32>(~HAS_OBJECTS);
-        else
+            mFirstObjectHint = nullptr;
+        }
+        else {
             mFlags |= HAS_OBJECTS;
+            mFirstObjectHint = mObjectsByName.front();
+        }
     }
 
     // The world box follows the node's children, then the object list: the walk reads neither for a node
     // without children and objects.
     AxisAlignedBox mWorldAABB;
     uint8 mSceneFlags;
+    /// The first attached object, next to the list so that the walk can ask for the object's lines without
+    /// waiting for the list's array. Only ever a prefetch address: the list is what the walk reads.
+    MovableObject* mFirstObjectHint;
     ObjectMap mObjectsByName;
     SceneManager* mCreator;
     uint32 mProbeMask;

@@ -42,7 +42,7 @@ MovableObject::MovableObject() : MovableObject(String())
 }
 
 MovableObject::MovableObject(const String& name)
-    : mParentNode(nullptr), mListener(nullptr), mLightListUpdated(0), mFlags(VISIBLE | CAST_SHADOWS), mQueueFlags(0),
+    : mParentNode(nullptr), mLightListUpdated(0), mListener(nullptr), mFlags(VISIBLE | CAST_SHADOWS), mQueueFlags(0),
       mRenderQueueID(50), mReceiveShadows(true), mRenderQueuePriority(100), mVisibilityFlags(msDefaultVisibilityFlags),
       mQueryFlags(msDefaultQueryFlags), mLightMask(0xFFFFFFFF), mUpperDistance(0), mSquaredUpperDistance(0),
       mMinPixelSize(Root::getSingletonPtr() ? Root::getSingleton().getDefaultMinPixelSize() : Real(0)),

@@ -35,9 +35,10 @@ SceneNode::SceneNode(SceneManager* creator) : SceneNode(creator, String())
 }
 
 SceneNode::SceneNode(SceneManager* creator, const String& name)
-    : Node(name), mSceneFlags(0), mCreator(creator), mProbeMask(0), mAutoTrackTarget(nullptr),
-      mWireBoundingBox(nullptr), mAutoTrackOffset(Vector3::ZERO), mAutoTrackLocalDirection(Vector3::NEGATIVE_UNIT_Z),
-      mYawFixedAxis(Vector3::UNIT_Y), mManagerIndex(static_cast<size_t>(-1))
+    : Node(name), mSceneFlags(0), mFirstObjectHint(nullptr), mCreator(creator), mProbeMask(0),
+      mAutoTrackTarget(nullptr), mWireBoundingBox(nullptr), mAutoTrackOffset(Vector3::ZERO),
+      mAutoTrackLocalDirection(Vector3::NEGATIVE_UNIT_Z), mYawFixedAxis(Vector3::UNIT_Y),
+      mManagerIndex(static_cast<size_t>(-1))
 {
     // The box starts out null with the ±0.5 extents of a default box.
     mFlags |= WORLD_BOUNDS_NULL;
@@ -94,9 +95,9 @@ void SceneNode::yaw(const Radian& angle, TransformSpace relativeTo)
 // The walk is bound by memory latency. The first 128 bytes of a node, which every update reads and writes
 // (links, flags and local values; the full transform), are asked for when its parent is one sibling subtree
 // away; then, three children ahead of the one being updated, what the flags say is needed as well (the
-// children list and world box, the object list); two ahead, the arrays those lists hold; one ahead, the
-// first object and the grandchildren's first bytes. Each step is forced inline: on its own the compiler
-// finds a prefetch free of side effects and drops the call.
+// children list and world box, the object list with the first object's address beside it); two ahead, the
+// arrays those lists hold and the first object; one ahead, the grandchildren's first bytes. Each step is forced inline:
+// on its own the compiler finds a prefetch free of side effects and drops the call.
 namespace {
 /// How many children's first lines the walk has asked for at a time.
 constexpr size_t kSceneNodeLinesAhead = 16;
@@ -115,29 +116,31 @@ struct SceneNode::UpdateWalk {
         const uint32 flags = sn->mFlags;
         if ((flags & (HAS_CHILDREN | HAS_OBJECTS)) || !(flags & WORLD_BOUNDS_NULL))
             __builtin_prefetch(&sn->mWorldAABB, 1);
-        if (flags & HAS_OBJECTS)
-            __builtin_prefetch(&sn->mObjectsByName);
+        if (flags & HAS_OBJECTS) {
+            __builtin_prefetch(&sn->mFirstObjectHint);
+            __builtin_prefetch(reinterpret_cast<const char*>(&sn->mFirstObjectHint) + 23);
+        }
     }
+    /// The arrays, and the first object as the hint names it (its base part and what follows it, where
+    /// classes keep their local bounds): a stale hint costs a wasted prefetch, never a wrong result.
     __attribute__((always_inline)) static void arrays(const Node* node)
     {
         const SceneNode* sn = static_cast<const SceneNode*>(node);
         if (sn->mFlags & HAS_CHILDREN)
             __builtin_prefetch(sn->mChildren.data());
-        if (sn->mFlags & HAS_OBJECTS)
+        if (sn->mFlags & HAS_OBJECTS) {
             __builtin_prefetch(sn->mObjectsByName.data());
+            const char* o = reinterpret_cast<const char*>(sn->mFirstObjectHint);
+            __builtin_prefetch(o, 1);
+            __builtin_prefetch(o + 63, 1);
+            __builtin_prefetch(o + sizeof(MovableObject));
+            __builtin_prefetch(o + sizeof(MovableObject) + 31);
+        }
     }
-    /// The first object (its base part and what follows it, where classes keep their local bounds) and the
-    /// first children's lines, a whole sibling subtree before they are read.
+    /// The first children's lines, a whole sibling subtree before they are read.
     __attribute__((always_inline)) static void deep(const Node* node)
     {
         const SceneNode* sn = static_cast<const SceneNode*>(node);
-        if (sn->mFlags & HAS_OBJECTS) {
-            const char* o = reinterpret_cast<const char*>(sn->mObjectsByName[0]);
-            __builtin_prefetch(o, 1);
-            __builtin_prefetch(o + 64, 1);
-            __builtin_prefetch(o + sizeof(MovableObject) - 16);
-            __builtin_prefetch(o + sizeof(MovableObject) + 48);
-        }
         if (sn->mFlags & HAS_CHILDREN) {
             const size_t count = std::min(sn->mChildren.size(), kSceneNodeLinesAhead);
             for (size_t i = 0; i < count; ++i)
