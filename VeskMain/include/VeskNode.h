@@ -338,6 +338,9 @@ protected:
     /// The cached full transform made as `parentTransform` times the local transform (defined in the
     /// engine's sources).
     VESK_MATH_ALWAYS_INLINE void concatenateTransform(const Affine3& parentTransform) const;
+    /// The update of a node that inherits orientation and scale: its full transform from `parentTransform`,
+    /// its derived values left to be made on request.
+    VESK_MATH_ALWAYS_INLINE void updateTransformFromParent(const Affine3& parentTransform) const;
     /// The derived values, recomputed first when the node was marked (or made from the parent's when
     /// only the full transform was). Returns whether the node's world values were recomputed.
     bool ensureDerivedUpToDate() const

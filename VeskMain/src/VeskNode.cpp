@@ -460,12 +460,13 @@ void Node::updateFromParentImpl() const
         // The full transform is all the update walk needs (the bounds of the nodes that carry objects, the
         // children's transforms): it is made now, while the parent's is still in the cache, and the derived
         // values only when someone asks for them.
-        mFlags = (mFlags & static_cast<uint32>(~NEED_PARENT_UPDATE)) | DERIVED_OUT_OF_DATE;
-        if (mParent)
-            concatenateTransform(mParent->_getFullTransform());
-        else
-            mCachedTransform.makeTransform(mPosition, mScale, mOrientation);
-        mFlags &= static_cast<uint32>(~CACHED_TRANSFORM_OUT_OF_DATE);
+        if (mParent) {
+            updateTransformFromParent(mParent->_getFullTransform());
+        }
+        else {
+            mFlags = (mFlags & static_cast<uint32>(~NEED_PARENT_UPDATE)) | DERIVED_OUT_OF_DATE;
+            updateCachedTransform();
+        }
     }
     else {
         // The full transform of a node that refuses its parent's orientation or scale is made from the

@@ -37,6 +37,13 @@ VESK_MATH_ALWAYS_INLINE void Node::concatenateTransform(const Affine3& parentTra
 #endif
 }
 
+VESK_MATH_ALWAYS_INLINE void Node::updateTransformFromParent(const Affine3& parentTransform) const
+{
+    concatenateTransform(parentTransform);
+    mFlags = (mFlags & static_cast<uint32>(~(NEED_PARENT_UPDATE | CACHED_TRANSFORM_OUT_OF_DATE))) |
+        DERIVED_OUT_OF_DATE;
+}
+
 /// Every child's own `_update`, prefetching two children ahead the lines a node's update reads: flags,
 /// links, local values, the full transform and the children, which Node keeps in its first 160 bytes.
 /// Forced inline: on its own the compiler finds a prefetch free of side effects and drops the call.

@@ -205,11 +205,8 @@ bool SceneNode::updateEveryChild()
         if ((flags & kSimpleLeafMask) == kSimpleLeaf) {
             // Most nodes are leaves that carry nothing: their update is their full transform alone (their
             // box stays null).
-            child->concatenateTransform(transform);
-            child->mFlags = (flags &
-                                static_cast<uint32>(~(PARENT_NOTIFIED | NEED_PARENT_UPDATE | NEED_CHILD_UPDATE |
-                                    CACHED_TRANSFORM_OUT_OF_DATE))) |
-                DERIVED_OUT_OF_DATE;
+            child->updateTransformFromParent(transform);
+            child->mFlags &= static_cast<uint32>(~(PARENT_NOTIFIED | NEED_CHILD_UPDATE));
             child->mLastUpdateFrame = NodeUpdate::gFrameUpdateFlag.getFrameCounter();
         }
         else if (flags & PLAIN_TYPE) {
@@ -228,16 +225,11 @@ void SceneNode::updateMovedSubtree(const Affine3& parentTransform)
     // class written in place: most nodes inherit both orientation and scale, and their update is then their
     // parent's full transform times their local one.
     constexpr uint32 inheritBoth = INHERIT_ORIENTATION | INHERIT_SCALE;
-    const uint32 flags = mFlags & static_cast<uint32>(~PARENT_NOTIFIED);
-    if ((flags & inheritBoth) == inheritBoth) {
-        concatenateTransform(parentTransform);
-        mFlags =
-            (flags & static_cast<uint32>(~(NEED_PARENT_UPDATE | CACHED_TRANSFORM_OUT_OF_DATE))) | DERIVED_OUT_OF_DATE;
-    }
-    else {
-        mFlags = flags;
+    mFlags &= static_cast<uint32>(~PARENT_NOTIFIED);
+    if ((mFlags & inheritBoth) == inheritBoth)
+        updateTransformFromParent(parentTransform);
+    else
         Node::updateFromParentImpl();
-    }
     if (mFlags & HAS_OBJECTS) {
         for (MovableObject* obj : mObjectsByName)
             obj->_notifyMoved();
