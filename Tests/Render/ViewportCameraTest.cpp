@@ -174,28 +174,6 @@ TEST_F(ViewportCameras, ProjectionsInTheRenderSystemsForm)
 // What the scene takes from the viewport it renders into: the pixel display ratio, the visibility mask, and
 // a viewport without pixels leaving the camera's projection alone.
 
-namespace VeskSceneViewportTests {
-
-/// An object that is never drawn; only its visibility matters here.
-class FlagObject : public MovableObject {
-public:
-    FlagObject() : MovableObject("flags") { }
-    const String& getMovableType() const override
-    {
-        static const String type = "FlagObject";
-        return type;
-    }
-    const AxisAlignedBox& getBoundingBox() const override { return mBox; }
-    Real getBoundingRadius() const override { return 0; }
-    void _updateRenderQueue(RenderableCollactor*) override { }
-    void visitRenderables(Renderable::Visitor*, bool) override { }
-
-private:
-    AxisAlignedBox mBox;
-};
-
-} // namespace VeskSceneViewportTests
-
 TEST_F(ViewportCameras, PixelDisplayRatioComesFromTheViewportHeight)
 {
     Viewport* vp = mWindow->addViewport(mCamera);
@@ -226,7 +204,7 @@ TEST_F(ViewportCameras, ViewportsWithoutPixelsLeaveAutomaticAspectRatiosAlone)
 
 TEST_F(ViewportCameras, VisibilityMaskOfTheViewportRenderedInto)
 {
-    VeskSceneViewportTests::FlagObject obj;
+    VeskTest::EmptyMovableObject obj("flags");
     obj.setVisibilityFlags(0x2);
     Viewport* vp = mWindow->addViewport(mCamera);
     vp->setVisibilityMask(0x1);

@@ -5,6 +5,7 @@
 
 #include <VeskLog.h>
 #include <VeskLogManager.h>
+#include <VeskMovableObject.h>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,25 @@ void expectThrowWith(Fn&& fn, const std::string& description, const std::string&
         ADD_FAILURE() << "unexpected exception: " << e.what();
     }
 }
+
+/// A movable object with an empty box that draws nothing: for tests where only its flags, its node or its
+/// memory matter.
+class EmptyMovableObject : public Vesk::MovableObject {
+public:
+    explicit EmptyMovableObject(const Vesk::String& name = Vesk::String()) : Vesk::MovableObject(name) { }
+    const Vesk::String& getMovableType() const override
+    {
+        static const Vesk::String type = "EmptyMovableObject";
+        return type;
+    }
+    const Vesk::AxisAlignedBox& getBoundingBox() const override { return mBox; }
+    Vesk::Real getBoundingRadius() const override { return 0; }
+    void _updateRenderQueue(Vesk::RenderableCollactor*) override { }
+    void visitRenderables(Vesk::Renderable::Visitor*, bool) override { }
+
+private:
+    Vesk::AxisAlignedBox mBox;
+};
 
 /// True when running under CI (the variable CI is "true"), where tests that would skip must fail instead.
 bool runningUnderCI();

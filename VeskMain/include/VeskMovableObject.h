@@ -17,7 +17,7 @@ namespace Vesk {
 /// its renderables to a collector.
 ///
 /// Objects other than cameras are made by a MovableObjectFactory through a scene manager, which owns them.
-class VESK_EXPORT MovableObject : public ShadowCaster, public AnimableObject, public AllocatedObject {
+class VESK_EXPORT MovableObject : public ShadowCaster, public AnimableObject, public SceneObjAllocatedObject {
 public:
     /// Told about the object's life, moves and rendering. Not owned by the object.
     class VESK_EXPORT Listener {

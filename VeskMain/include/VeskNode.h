@@ -21,7 +21,7 @@ namespace Vesk {
 ///
 /// A node keeps what the update walk reads and writes in its first 160 bytes; the derived values, the name,
 /// the listener and the saved state live out of line, made when first needed.
-class VESK_EXPORT Node : public AllocatedObject {
+class VESK_EXPORT Node : public SceneObjAllocatedObject {
 public:
     /// The frame a transform is expressed in.
     enum TransformSpace : int {
@@ -94,6 +94,7 @@ protected:
 public:
     /// Tells the listener, orphans the children, leaves the parent and the queued updates.
     virtual ~Node();
+
 
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
