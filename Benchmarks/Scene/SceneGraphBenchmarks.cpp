@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 
@@ -59,12 +60,30 @@ Vector3 benchScale(size_t i)
 
 /// A complete tree of `count` nodes where node i's children are 10i + 1 to 10i + 10 (so the indices are
 /// breadth first), created depth first as a host building a hierarchy would, each node with one object.
+/// `shuffled` makes the nodes (and objects) in a random order first and links them up afterwards, as in a
+/// scene edited for a while: nothing then lies in the order the walk visits it.
 class BenchTree {
 public:
-    BenchTree(size_t count, bool withObjects) : mSceneMgr("bench"), mNodes(count, nullptr)
+    BenchTree(size_t count, bool withObjects, bool shuffled = false) : mSceneMgr("bench"), mNodes(count, nullptr)
     {
         mNodes[0] = mSceneMgr.getRootSceneNode();
-        build(0, withObjects);
+        if (shuffled) {
+            std::vector<size_t> order;
+            for (size_t i = 1; i < count; ++i)
+                order.push_back(i);
+            std::shuffle(order.begin(), order.end(), std::mt19937(4321));
+            mPremade.assign(count, nullptr);
+            for (size_t i : order) {
+                mNodes[i] = mSceneMgr.createSceneNode();
+                if (withObjects)
+                    mPremade[i] = new BenchBox();
+            }
+            if (withObjects)
+                mPremade[0] = new BenchBox();
+            for (size_t i = 1; i < count; ++i)
+                mNodes[(i - 1) / kBranching]->addChild(mNodes[i]);
+        }
+        build(0, withObjects, shuffled);
         mSceneMgr.getRootSceneNode()->_update(true, false);
     }
     ~BenchTree()
@@ -101,7 +120,7 @@ public:
     }
 
 private:
-    void build(size_t i, bool withObjects)
+    void build(size_t i, bool withObjects, bool linked)
     {
         SceneNode* n = mNodes[i];
         if (i) {
@@ -110,18 +129,20 @@ private:
             n->setScale(benchScale(i));
         }
         if (withObjects) {
-            mObjects.push_back(new BenchBox());
+            mObjects.push_back(linked ? mPremade[i] : new BenchBox());
             n->attachObject(mObjects.back());
         }
         for (size_t c = kBranching * i + 1; c <= kBranching * i + kBranching && c < mNodes.size(); ++c) {
-            mNodes[c] = n->createChildSceneNode();
-            build(c, withObjects);
+            if (!linked)
+                mNodes[c] = n->createChildSceneNode();
+            build(c, withObjects, linked);
         }
     }
 
     DefaultSceneManager mSceneMgr;
     std::vector<SceneNode*> mNodes;
     std::vector<MovableObject*> mObjects;
+    std::vector<MovableObject*> mPremade;
 };
 
 /// `count` distinct nodes other than the root, the same ones every run.
@@ -157,12 +178,13 @@ void reportPerNode(benchmark::State& state, size_t treeSize, size_t recomputed, 
 // The tree
 
 /// Every node (or `state.range(1)` per mille of them) moved, then one update of world transforms and bounds;
-/// with `state.range(2)` every node carries an object, whose world box the bounds take in.
+/// with `state.range(2)` every node carries an object, whose world box the bounds take in; with
+/// `state.range(3)` the nodes were made in a shuffled order.
 void BM_TreeUpdate(benchmark::State& state)
 {
     const size_t treeSize = static_cast<size_t>(state.range(0));
     const size_t perMille = static_cast<size_t>(state.range(1));
-    BenchTree tree(treeSize, state.range(2) != 0);
+    BenchTree tree(treeSize, state.range(2) != 0, state.range(3) != 0);
     std::vector<size_t> moved;
     if (perMille >= 1000) {
         for (size_t i = 0; i < treeSize; ++i)
@@ -193,12 +215,15 @@ void BM_TreeUpdate(benchmark::State& state)
     reportPerNode(state, treeSize, recomputed, allocations);
 }
 BENCHMARK(BM_TreeUpdate)
-    ->ArgNames({"nodes", "movedPerMille", "objects"})
-    ->Args({100000, 1000, 0})
-    ->Args({100000, 10, 0})
-    ->Args({100000, 1000, 1})
-    ->Args({100000, 10, 1})
-    ->Args({10000, 1000, 0})
+    ->ArgNames({"nodes", "movedPerMille", "objects", "shuffled"})
+    ->Args({100000, 1000, 0, 0})
+    ->Args({100000, 10, 0, 0})
+    ->Args({100000, 1000, 1, 0})
+    ->Args({100000, 10, 1, 0})
+    ->Args({100000, 1000, 0, 1})
+    ->Args({100000, 1000, 1, 1})
+    ->Args({10000, 1000, 0, 0})
+    ->Args({10000, 1000, 1, 0})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 

@@ -92,12 +92,14 @@ void SceneNode::yaw(const Radian& angle, TransformSpace relativeTo)
     rotate((mSceneFlags & YAW_FIXED) ? mYawFixedAxis : Vector3::UNIT_Y, angle, relativeTo);
 }
 
-// The walk is bound by memory latency. The first 128 bytes of a node, which every update reads and writes
-// (links, flags and local values; the full transform), are asked for when its parent is one sibling subtree
-// away; then, three children ahead of the one being updated, what the flags say is needed as well (the
-// children list and world box, the object list with the first object's address beside it); two ahead, the
-// arrays those lists hold and the first object; one ahead, the grandchildren's first bytes. Each step is forced inline:
-// on its own the compiler finds a prefetch free of side effects and drops the call.
+// The walk is bound by memory. A graph built in one go lies in the block pool in the order the walk visits
+// it, and the hardware streams it in; nodes that have been moved about or made in another order do not, and
+// for the children of such a node the walk asks for memory ahead itself. The first 128 bytes of a node, which
+// every update reads and writes (links, flags and local values; the full transform), are asked for when its
+// parent is one sibling subtree away; then, three children ahead of the one being updated, what the flags say
+// is needed as well (the children list and world box, the object list with the first object's address beside
+// it); two ahead, the arrays those lists hold and the first object; one ahead, the grandchildren's first bytes.
+// Each step is forced inline: on its own the compiler finds a prefetch free of side effects and drops the call.
 namespace {
 /// How many children's first lines the walk has asked for at a time.
 constexpr size_t kSceneNodeLinesAhead = 16;
@@ -184,22 +186,32 @@ bool SceneNode::updateEveryChild()
     const Affine3& transform = _getFullTransform();
     // The first children's lines were asked for by this node's parent, well before their flags are read.
     constexpr size_t linesAhead = kSceneNodeLinesAhead;
-    for (size_t i = 0; i < 3 && i < count; ++i)
-        UpdateWalk::links(mChildren[i]);
-    for (size_t i = 0; i < 2 && i < count; ++i)
-        UpdateWalk::arrays(mChildren[i]);
-    UpdateWalk::deep(mChildren[0]);
+    // Children that lie one after the other past this node, as a graph built in one go does in the block
+    // pool, are read front to back and come in with the stream the hardware prefetches: asking for them as
+    // well only takes up the slots their misses need, and measured much slower.
+    bool inOrder = reinterpret_cast<uintptr_t>(mChildren[0]) > reinterpret_cast<uintptr_t>(this);
+    for (size_t i = 1; i < count; ++i)
+        inOrder &= reinterpret_cast<uintptr_t>(mChildren[i]) > reinterpret_cast<uintptr_t>(mChildren[i - 1]);
+    if (!inOrder) {
+        for (size_t i = 0; i < 3 && i < count; ++i)
+            UpdateWalk::links(mChildren[i]);
+        for (size_t i = 0; i < 2 && i < count; ++i)
+            UpdateWalk::arrays(mChildren[i]);
+        UpdateWalk::deep(mChildren[0]);
+    }
     // By index: a listener called during the walk may add or remove nodes.
     for (size_t i = 0; i < mChildren.size(); ++i) {
         const size_t n = mChildren.size();
-        if (i + linesAhead < n)
-            UpdateWalk::lines(mChildren[i + linesAhead]);
-        if (i + 3 < n)
-            UpdateWalk::links(mChildren[i + 3]);
-        if (i + 2 < n)
-            UpdateWalk::arrays(mChildren[i + 2]);
-        if (i + 1 < n)
-            UpdateWalk::deep(mChildren[i + 1]);
+        if (!inOrder) {
+            if (i + linesAhead < n)
+                UpdateWalk::lines(mChildren[i + linesAhead]);
+            if (i + 3 < n)
+                UpdateWalk::links(mChildren[i + 3]);
+            if (i + 2 < n)
+                UpdateWalk::arrays(mChildren[i + 2]);
+            if (i + 1 < n)
+                UpdateWalk::deep(mChildren[i + 1]);
+        }
         SceneNode* child = static_cast<SceneNode*>(mChildren[i]);
         const uint32 flags = child->mFlags;
         if ((flags & kSimpleLeafMask) == kSimpleLeaf) {
