@@ -129,9 +129,12 @@ public:
     /// Keeps facing `target`'s derived position plus `offset` each time _autoTrack runs; false stops.
     void setAutoTracking(bool enabled, SceneNode* const target = nullptr,
         const Vector3& localDirectionVector = Vector3::NEGATIVE_UNIT_Z, const Vector3& offset = Vector3::ZERO);
-    SceneNode* getAutoTrackTarget() const { return mAutoTrackTarget; }
-    const Vector3& getAutoTrackOffset() const { return mAutoTrackOffset; }
-    const Vector3& getAutoTrackLocalDirection() const { return mAutoTrackLocalDirection; }
+    SceneNode* getAutoTrackTarget() const { return mSceneCold ? mSceneCold->autoTrackTarget : nullptr; }
+    const Vector3& getAutoTrackOffset() const { return mSceneCold ? mSceneCold->autoTrackOffset : Vector3::ZERO; }
+    const Vector3& getAutoTrackLocalDirection() const
+    {
+        return mSceneCold ? mSceneCold->autoTrackLocalDirection : Vector3::NEGATIVE_UNIT_Z;
+    }
     /// Faces the tracked node and brings the subtree up to date. The scene render does not call it;
     /// whoever drives the frame does, after moving the targets.
     void _autoTrack();
@@ -216,23 +219,30 @@ protected:
         }
     }
 
+    /// What only some nodes use: the direction state of nodes that track or turn about a fixed axis, and
+    /// the wire box. Made on first need, so that a node fits four cache lines.
+    struct SceneColdState {
+        SceneNode* autoTrackTarget = nullptr;
+        Vector3 autoTrackOffset = Vector3::ZERO;
+        Vector3 autoTrackLocalDirection = Vector3::NEGATIVE_UNIT_Z;
+        Vector3 yawFixedAxis = Vector3::UNIT_Y;
+        /// Made on first use once wire boxes exist; null until then.
+        WireBoundingBox* wireBoundingBox = nullptr;
+    };
+    SceneColdState& sceneCold();
+
     // The world box follows the node's children, then the object list: the walk reads neither for a node
     // without children and objects.
     AxisAlignedBox mWorldAABB;
-    uint8 mSceneFlags;
+    uint32 mProbeMask;
     /// The first attached object, next to the list so that the walk can ask for the object's lines without
     /// waiting for the list's array. Only ever a prefetch address: the list is what the walk reads.
     MovableObject* mFirstObjectHint;
     ObjectMap mObjectsByName;
     SceneManager* mCreator;
-    uint32 mProbeMask;
-    SceneNode* mAutoTrackTarget;
-    /// Made on first use once wire boxes exist; null until then.
-    WireBoundingBox* mWireBoundingBox;
-    Vector3 mAutoTrackOffset;
-    Vector3 mAutoTrackLocalDirection;
-    Vector3 mYawFixedAxis;
     size_t mManagerIndex;
+    uint8 mSceneFlags;
+    std::unique_ptr<SceneColdState> mSceneCold;
 };
 
 } // namespace Vesk

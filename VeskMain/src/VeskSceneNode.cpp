@@ -35,13 +35,18 @@ SceneNode::SceneNode(SceneManager* creator) : SceneNode(creator, String())
 }
 
 SceneNode::SceneNode(SceneManager* creator, const String& name)
-    : Node(name), mSceneFlags(0), mFirstObjectHint(nullptr), mCreator(creator), mProbeMask(0),
-      mAutoTrackTarget(nullptr), mWireBoundingBox(nullptr), mAutoTrackOffset(Vector3::ZERO),
-      mAutoTrackLocalDirection(Vector3::NEGATIVE_UNIT_Z), mYawFixedAxis(Vector3::UNIT_Y),
-      mManagerIndex(static_cast<size_t>(-1))
+    : Node(name), mProbeMask(0), mFirstObjectHint(nullptr), mCreator(creator),
+      mManagerIndex(static_cast<size_t>(-1)), mSceneFlags(0)
 {
     // The box starts out null with the ±0.5 extents of a default box.
     mFlags |= WORLD_BOUNDS_NULL;
+}
+
+SceneNode::SceneColdState& SceneNode::sceneCold()
+{
+    if (!mSceneCold)
+        mSceneCold.reset(new SceneColdState());
+    return *mSceneCold;
 }
 
 SceneNode::~SceneNode()
@@ -89,7 +94,7 @@ Node* SceneNode::createChildImpl()
 
 void SceneNode::yaw(const Radian& angle, TransformSpace relativeTo)
 {
-    rotate((mSceneFlags & YAW_FIXED) ? mYawFixedAxis : Vector3::UNIT_Y, angle, relativeTo);
+    rotate((mSceneFlags & YAW_FIXED) ? mSceneCold->yawFixedAxis : Vector3::UNIT_Y, angle, relativeTo);
 }
 
 // The walk is bound by memory. A graph built in one go lies in the block pool in the order the walk visits
@@ -492,7 +497,9 @@ void SceneNode::setFixedYawAxis(bool useFixed, const Vector3& fixedAxis)
         mSceneFlags |= YAW_FIXED;
     else
         mSceneFlags &= static_cast<uint8>(~YAW_FIXED);
-    mYawFixedAxis = fixedAxis;
+    // A free node keeps no axis until it is given one to use.
+    if (useFixed || mSceneCold)
+        sceneCold().yawFixedAxis = fixedAxis;
 }
 
 void SceneNode::setDirection(const Vector3& vec, TransformSpace relativeTo, const Vector3& localDirectionVector)
@@ -516,7 +523,7 @@ void SceneNode::setDirection(const Vector3& vec, TransformSpace relativeTo, cons
 
     Quaternion targetOrientation;
     if (mSceneFlags & YAW_FIXED) {
-        Vector3 yawAxis = mYawFixedAxis;
+        Vector3 yawAxis = mSceneCold->yawFixedAxis;
         if (inheritOrientation)
             yawAxis = mParent->_getDerivedOrientation() * yawAxis;
         Vector3 xVec = yawAxis.crossProduct(targetDir);
@@ -578,12 +585,13 @@ void SceneNode::setAutoTracking(
     bool enabled, SceneNode* const target, const Vector3& localDirectionVector, const Vector3& offset)
 {
     if (enabled) {
-        mAutoTrackTarget = target;
-        mAutoTrackOffset = offset;
-        mAutoTrackLocalDirection = localDirectionVector;
+        SceneColdState& cold = sceneCold();
+        cold.autoTrackTarget = target;
+        cold.autoTrackOffset = offset;
+        cold.autoTrackLocalDirection = localDirectionVector;
     }
-    else {
-        mAutoTrackTarget = nullptr;
+    else if (mSceneCold) {
+        mSceneCold->autoTrackTarget = nullptr;
     }
     if (mCreator)
         mCreator->_notifyAutotrackingSceneNode(this, enabled);
@@ -591,10 +599,11 @@ void SceneNode::setAutoTracking(
 
 void SceneNode::_autoTrack()
 {
-    if (!mAutoTrackTarget)
+    if (!mSceneCold || !mSceneCold->autoTrackTarget)
         return;
-    setDirection(mAutoTrackTarget->_getDerivedPosition() + mAutoTrackOffset - _getDerivedPosition(), TS_WORLD,
-        mAutoTrackLocalDirection);
+    const SceneColdState& cold = *mSceneCold;
+    setDirection(cold.autoTrackTarget->_getDerivedPosition() + cold.autoTrackOffset - _getDerivedPosition(), TS_WORLD,
+        cold.autoTrackLocalDirection);
     _update(true, true);
 }
 
