@@ -175,8 +175,15 @@ void* BlockPool::allocate(size_t size)
         while (i < count && state.room[i] == 0)
             ++i;
         if (i == count) {
-            state.slabs.push_back(nullptr);
+            // Both lists grow together, or neither does.
             state.room.push_back(poolCapacity(blockSize));
+            try {
+                state.slabs.push_back(nullptr);
+            }
+            catch (...) {
+                state.room.pop_back();
+                throw;
+            }
         }
         PoolSlab* slab = state.slabs[i];
         if (!slab) {
