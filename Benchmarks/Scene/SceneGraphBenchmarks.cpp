@@ -58,20 +58,32 @@ Vector3 benchScale(size_t i)
     return Vector3(1 + Real(i % 4) * 0.01f);
 }
 
+/// The order a tree's nodes (and objects) are made in.
+enum BenchOrder {
+    /// Depth first, as a host building a hierarchy would: the order the update walks it.
+    DEPTH_FIRST = 0,
+    /// At random, then linked up, as in a scene edited for a while: nothing lies in the walk's order.
+    SHUFFLED = 1,
+    /// Level by level.
+    BREADTH_FIRST = 2
+};
+
 /// A complete tree of `count` nodes where node i's children are 10i + 1 to 10i + 10 (so the indices are
-/// breadth first), created depth first as a host building a hierarchy would, each node with one object.
-/// `shuffled` makes the nodes (and objects) in a random order first and links them up afterwards, as in a
-/// scene edited for a while: nothing then lies in the order the walk visits it.
+/// breadth first), each node with one object when asked.
 class BenchTree {
 public:
-    BenchTree(size_t count, bool withObjects, bool shuffled = false) : mSceneMgr("bench"), mNodes(count, nullptr)
+    BenchTree(size_t count, bool withObjects, BenchOrder madeIn = DEPTH_FIRST)
+        : mSceneMgr("bench"), mNodes(count, nullptr)
     {
         mNodes[0] = mSceneMgr.getRootSceneNode();
-        if (shuffled) {
+        // Other orders make every node first and link the tree up afterwards.
+        const bool madeFirst = madeIn != DEPTH_FIRST;
+        if (madeFirst) {
             std::vector<size_t> order;
             for (size_t i = 1; i < count; ++i)
                 order.push_back(i);
-            std::shuffle(order.begin(), order.end(), std::mt19937(4321));
+            if (madeIn == SHUFFLED)
+                std::shuffle(order.begin(), order.end(), std::mt19937(4321));
             mPremade.assign(count, nullptr);
             for (size_t i : order) {
                 mNodes[i] = mSceneMgr.createSceneNode();
@@ -83,7 +95,7 @@ public:
             for (size_t i = 1; i < count; ++i)
                 mNodes[(i - 1) / kBranching]->addChild(mNodes[i]);
         }
-        build(0, withObjects, shuffled);
+        build(0, withObjects, madeFirst);
         mSceneMgr.getRootSceneNode()->_update(true, false);
     }
     ~BenchTree()
@@ -179,12 +191,12 @@ void reportPerNode(benchmark::State& state, size_t treeSize, size_t recomputed, 
 
 /// Every node (or `state.range(1)` per mille of them) moved, then one update of world transforms and bounds;
 /// with `state.range(2)` every node carries an object, whose world box the bounds take in; with
-/// `state.range(3)` the nodes were made in a shuffled order.
+/// `state.range(3)` the nodes were made in another order (a BenchOrder).
 void BM_TreeUpdate(benchmark::State& state)
 {
     const size_t treeSize = static_cast<size_t>(state.range(0));
     const size_t perMille = static_cast<size_t>(state.range(1));
-    BenchTree tree(treeSize, state.range(2) != 0, state.range(3) != 0);
+    BenchTree tree(treeSize, state.range(2) != 0, static_cast<BenchOrder>(state.range(3)));
     std::vector<size_t> moved;
     if (perMille >= 1000) {
         for (size_t i = 0; i < treeSize; ++i)
@@ -215,13 +227,15 @@ void BM_TreeUpdate(benchmark::State& state)
     reportPerNode(state, treeSize, recomputed, allocations);
 }
 BENCHMARK(BM_TreeUpdate)
-    ->ArgNames({"nodes", "movedPerMille", "objects", "shuffled"})
+    ->ArgNames({"nodes", "movedPerMille", "objects", "order"})
     ->Args({100000, 1000, 0, 0})
     ->Args({100000, 10, 0, 0})
     ->Args({100000, 1000, 1, 0})
     ->Args({100000, 10, 1, 0})
     ->Args({100000, 1000, 0, 1})
     ->Args({100000, 1000, 1, 1})
+    ->Args({100000, 1000, 0, 2})
+    ->Args({100000, 1000, 1, 2})
     ->Args({10000, 1000, 0, 0})
     ->Args({10000, 1000, 1, 0})
     ->Unit(benchmark::kMicrosecond)
