@@ -95,7 +95,6 @@ public:
     /// Tells the listener, orphans the children, leaves the parent and the queued updates.
     virtual ~Node();
 
-
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
 

@@ -189,7 +189,8 @@ bool SceneNode::updateEveryChild()
     if (count == 0)
         return false;
     const Affine3& transform = _getFullTransform();
-    // The first children's lines were asked for by this node's parent, well before their flags are read.
+    // When this node and its siblings lie scattered, its parent has asked for the first children's lines
+    // already, well before their flags are read.
     constexpr size_t linesAhead = kSceneNodeLinesAhead;
     // Children that lie one after the other past this node, as a graph built in one go does in the block
     // pool, are read front to back and come in with the stream the hardware prefetches: asking for them as
