@@ -153,6 +153,139 @@ TEST_F(SceneNodeTest, WorldBoxesFollowObjectsAndChildrenComingAndGoing)
 
 namespace VeskSceneNodeTests {
 
+/// A tree where node i's children are 3i + 1 to 3i + 3, every node turned about its own axis and scaled
+/// unevenly; made depth first, or all nodes first in a scrambled order and linked afterwards, so that the
+/// update walk takes both of its ways through the children.
+struct TurnedTree {
+    TurnedTree(SceneManager* sceneMgr, SceneNode* root, size_t count, bool scrambled) : nodes(count)
+    {
+        nodes[0] = root->createChildSceneNode();
+        if (scrambled) {
+            std::vector<size_t> order;
+            for (size_t i = 1; i < count; ++i)
+                order.push_back((i * 37) % (count - 1) + 1);
+            for (size_t i : order)
+                nodes[i] = sceneMgr->createSceneNode();
+            for (size_t i = 1; i < count; ++i)
+                nodes[(i - 1) / 3]->addChild(nodes[i]);
+        }
+        else {
+            makeChildren(0);
+        }
+        for (size_t i = 0; i < count; ++i)
+            setLocal(i, 0);
+    }
+    void makeChildren(size_t i)
+    {
+        for (size_t c = 3 * i + 1; c <= 3 * i + 3 && c < nodes.size(); ++c) {
+            nodes[c] = nodes[i]->createChildSceneNode();
+            makeChildren(c);
+        }
+    }
+    void setLocal(size_t i, int frame)
+    {
+        const Real f = Real(i) + Real(frame) * 0.5f;
+        nodes[i]->setPosition(std::sin(f) * 3, std::cos(f * 1.3f) * 2, Real(i % 5) - 2);
+        nodes[i]->setOrientation(
+            Quaternion(Radian(f * 0.7f), Vector3(std::cos(f), 1, std::sin(f * 2)).normalisedCopy()));
+        nodes[i]->setScale(1 + Real(i % 3) * 0.5f, 1 - Real(i % 2) * 0.25f, 0.5f + Real(i % 4) * 0.25f);
+    }
+    /// The product of local transforms from the top of the tree, made apart from the walk.
+    Affine3 expectedTransform(size_t i) const
+    {
+        const SceneNode* n = nodes[i];
+        const Affine3 local(n->getPosition(), n->getOrientation(), n->getScale());
+        return i == 0 ? local : expectedTransform((i - 1) / 3) * local;
+    }
+    std::vector<SceneNode*> nodes;
+};
+
+} // namespace VeskSceneNodeTests
+
+using VeskSceneNodeTests::TurnedTree;
+
+TEST_F(SceneNodeTest, EveryFullTransformIsTheProductOfTheLocalOnesAndEmptyBoxesStayNull)
+{
+    for (const bool scrambled : {false, true}) {
+        SCOPED_TRACE(scrambled ? "made scrambled" : "made depth first");
+        // 35 nodes: parents of leaves only, parents of parents, and a parent (3) whose last child (12) is a
+        // leaf following two with children.
+        TurnedTree tree(mSceneMgr, root(), 35, scrambled);
+        for (int frame = 0; frame < 2; ++frame) {
+            for (size_t i = 0; i < tree.nodes.size(); ++i)
+                tree.setLocal(i, frame);
+            root()->_update(true, false);
+            for (size_t i = 0; i < tree.nodes.size(); ++i) {
+                SCOPED_TRACE(i);
+                EXPECT_TRUE(
+                    VeskMathTest::matrixNear(tree.nodes[i]->_getFullTransform(), tree.expectedTransform(i), 3, 1e-4f));
+                EXPECT_TRUE(tree.nodes[i]->_getWorldAABB().isNull());
+            }
+        }
+
+        // An object on a deep leaf, and every node moved: every node above the leaf covers it, the others
+        // stay null; taken away, all are null again.
+        BoxObject* box = createBox(scrambled ? "scrambled" : "depth first");
+        tree.nodes[34]->attachObject(box);
+        for (size_t i = 0; i < tree.nodes.size(); ++i)
+            tree.setLocal(i, 2);
+        root()->_update(true, false);
+        const AxisAlignedBox leafBox = tree.nodes[34]->_getWorldAABB();
+        ASSERT_FALSE(leafBox.isNull());
+        for (size_t i : {size_t(11), size_t(3), size_t(0)})
+            EXPECT_EQ(tree.nodes[i]->_getWorldAABB(), leafBox) << i;
+        for (size_t i : {size_t(33), size_t(12), size_t(10), size_t(1)})
+            EXPECT_TRUE(tree.nodes[i]->_getWorldAABB().isNull()) << i;
+        tree.nodes[34]->detachObject(box);
+        for (size_t i = 0; i < tree.nodes.size(); ++i)
+            tree.setLocal(i, 3);
+        root()->_update(true, false);
+        for (size_t i : {size_t(34), size_t(11), size_t(3), size_t(0)})
+            EXPECT_TRUE(tree.nodes[i]->_getWorldAABB().isNull()) << i;
+        mSceneMgr->destroyMovableObject(box);
+        root()->removeAndDestroyAllChildren();
+    }
+}
+
+namespace VeskSceneNodeTests {
+
+/// Moves a node, and asks for its full transform, when the node it listens to is updated.
+class MovingListener : public Node::Listener {
+public:
+    explicit MovingListener(SceneNode* toMove) : mToMove(toMove) { }
+    void nodeUpdated(const Node*) override
+    {
+        if (mToMove) {
+            mToMove->setPosition(0, 7, 0);
+            mToMove->_getFullTransform();
+            mToMove = nullptr;
+        }
+    }
+
+private:
+    SceneNode* mToMove;
+};
+
+} // namespace VeskSceneNodeTests
+
+TEST_F(SceneNodeTest, ChildrenAfterAListenerMovedTheirParentFollowItsNewTransform)
+{
+    SceneNode* parent = root()->createChildSceneNode("parent");
+    SceneNode* first = parent->createChildSceneNode("first", Vector3(1, 0, 0));
+    SceneNode* second = parent->createChildSceneNode("second", Vector3(0, 0, 1));
+    VeskSceneNodeTests::MovingListener listener(parent);
+    first->setListener(&listener);
+    parent->setScale(2, 2, 2);
+    root()->_update(true, false);
+
+    // The parent was moved while its first child was updated; its second child is updated after that.
+    EXPECT_TRUE(vectorNear(parent->_getFullTransform().getTrans(), Vector3(0, 7, 0), 0));
+    EXPECT_TRUE(vectorNear(second->_getFullTransform().getTrans(), Vector3(0, 7, 2), 1e-6f));
+    first->setListener(nullptr);
+}
+
+namespace VeskSceneNodeTests {
+
 /// A scene node type of its own: the walk must reach its overrides.
 class CountingSceneNode : public SceneNode {
 public:

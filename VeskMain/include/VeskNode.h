@@ -338,6 +338,14 @@ protected:
     /// The cached full transform made as `parentTransform` times the local transform (defined in the
     /// engine's sources).
     VESK_MATH_ALWAYS_INLINE void concatenateTransform(const Affine3& parentTransform) const;
+    /// A parent's full transform taken apart once for all its children (defined in the engine's sources).
+    struct ParentRows;
+    /// The same product from a parent's rows taken apart, to the same bits.
+    VESK_MATH_ALWAYS_INLINE void concatenateTransform(const ParentRows& parent) const;
+#if VESK_MATH_SSE2
+    /// The upper rows of the local transform.
+    VESK_MATH_ALWAYS_INLINE void localRowsSse(__m128& local0, __m128& local1, __m128& local2) const;
+#endif
     /// The update of a node that inherits orientation and scale: its full transform from `parentTransform`,
     /// its derived values left to be made on request.
     VESK_MATH_ALWAYS_INLINE void updateTransformFromParent(const Affine3& parentTransform) const;

@@ -205,7 +205,16 @@ protected:
     /// `_update(true, true)` of a PLAIN_TYPE node, given its parent's full transform.
     VESK_NO_EXPORT void updateMovedSubtree(const Affine3& parentTransform);
     /// The children's `_update(true, true)`, calling PLAIN_TYPE children directly. False without children.
-    VESK_NO_EXPORT bool updateEveryChild();
+    /// `childBoundsNull` tells whether every child's world box is null afterwards.
+    VESK_NO_EXPORT bool updateEveryChild(bool& childBoundsNull);
+    /// A null world box, written only when it was not null already.
+    void setWorldBoundsNull()
+    {
+        if (!(mFlags & WORLD_BOUNDS_NULL)) {
+            mWorldAABB.setNull();
+            mFlags |= WORLD_BOUNDS_NULL;
+        }
+    }
     /// Keeps HAS_OBJECTS in step with the object list.
     void objectsChanged()
     {

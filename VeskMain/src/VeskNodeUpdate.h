@@ -14,21 +14,99 @@ extern FrameUpdateFlag& gFrameUpdateFlag;
 
 } // namespace NodeUpdate
 
+#if VESK_MATH_SSE2
+/// Every element of the parent's upper rows broadcast, the last already times the local transform's last
+/// row (0, 0, 0, 1): what the product repeats for every child, made once. Row i of a child's transform is
+/// then (b[i][0]·l0 + b[i][1]·l1) + (b[i][2]·l2 + b[i][3]), the sums of `combineRowsSse` in its order.
+struct Node::ParentRows {
+    explicit ParentRows(const Affine3& parent) { set(parent); }
+    VESK_MATH_ALWAYS_INLINE void set(const Affine3& parent)
+    {
+        setRow(b[0], _mm_load_ps(parent[0]));
+        setRow(b[1], _mm_load_ps(parent[1]));
+        setRow(b[2], _mm_load_ps(parent[2]));
+    }
+    VESK_MATH_ALWAYS_INLINE static void setRow(__m128* out, __m128 row)
+    {
+        out[0] = _mm_shuffle_ps(row, row, 0x00);
+        out[1] = _mm_shuffle_ps(row, row, 0x55);
+        out[2] = _mm_shuffle_ps(row, row, 0xAA);
+        out[3] = _mm_mul_ps(_mm_shuffle_ps(row, row, 0xFF), _mm_setr_ps(0, 0, 0, 1));
+    }
+    __m128 b[3][4];
+};
+#else
+struct Node::ParentRows {
+    explicit ParentRows(const Affine3& parent) : transform(&parent) { }
+    void set(const Affine3& parent) { transform = &parent; }
+    const Affine3* transform;
+};
+#endif
+
+#if VESK_MATH_SSE2
+VESK_MATH_ALWAYS_INLINE void Node::localRowsSse(__m128& local0, __m128& local1, __m128& local2) const
+{
+    // The upper rows of T(position) · R(orientation) · S(scale) built in lanes, to the bits of the scalar
+    // formulas: with t = 2q, the diagonal is 1 - (tyy + tzz), 1 - (txx + tzz), 1 - (txx + tyy), and off it
+    // stand the sums and differences of (txy, txz, tyz) and (twz, twy, twx), each times its column's scale.
+    // A quaternion is (w, x, y, z) in memory. Position and scale are loaded as four floats where they hold
+    // three: the fourth is the next member's, and no lane keeps it.
+    const __m128 q = _mm_loadu_ps(&mOrientation.w);
+    const __m128 position = _mm_loadu_ps(&mPosition.x);
+    const __m128 scale3 = _mm_loadu_ps(&mScale.x);
+    const __m128 one = _mm_set1_ps(1);
+    const __m128 scale = _mm_shuffle_ps(scale3, _mm_unpackhi_ps(scale3, one), _MM_SHUFFLE(1, 0, 1, 0));
+    const __m128 t = _mm_add_ps(q, q);
+    // (tyy, txx, txx) + (tzz, tzz, tyy)
+    const __m128 squares1 =
+        _mm_mul_ps(_mm_shuffle_ps(t, t, _MM_SHUFFLE(1, 1, 1, 2)), _mm_shuffle_ps(q, q, _MM_SHUFFLE(1, 1, 1, 2)));
+    const __m128 squares2 =
+        _mm_mul_ps(_mm_shuffle_ps(t, t, _MM_SHUFFLE(2, 2, 3, 3)), _mm_shuffle_ps(q, q, _MM_SHUFFLE(2, 2, 3, 3)));
+    const __m128 diagonal = _mm_sub_ps(one, _mm_add_ps(squares1, squares2));
+    // (txy, txz, tyz) and (twz, twy, twx)
+    const __m128 mixed =
+        _mm_mul_ps(_mm_shuffle_ps(t, t, _MM_SHUFFLE(3, 3, 3, 2)), _mm_shuffle_ps(q, q, _MM_SHUFFLE(2, 2, 1, 1)));
+    const __m128 withW =
+        _mm_mul_ps(_mm_shuffle_ps(t, t, _MM_SHUFFLE(1, 1, 2, 3)), _mm_shuffle_ps(q, q, _MM_SHUFFLE(0, 0, 0, 0)));
+    const __m128 minus = _mm_sub_ps(mixed, withW);
+    const __m128 plus = _mm_add_ps(mixed, withW);
+    // (d0, m0, p1, px), (p0, d1, m2, py), (m1, p2, d2, pz)
+    const __m128 row0 =
+        _mm_shuffle_ps(_mm_unpacklo_ps(diagonal, minus), _mm_unpacklo_ps(plus, position), _MM_SHUFFLE(1, 2, 1, 0));
+    const __m128 row1 = _mm_shuffle_ps(_mm_unpacklo_ps(plus, diagonal),
+        _mm_shuffle_ps(minus, position, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0));
+    const __m128 row2 = _mm_shuffle_ps(_mm_shuffle_ps(minus, plus, _MM_SHUFFLE(2, 2, 1, 1)),
+        _mm_unpackhi_ps(diagonal, position), _MM_SHUFFLE(1, 0, 2, 0));
+    local0 = _mm_mul_ps(row0, scale);
+    local1 = _mm_mul_ps(row1, scale);
+    local2 = _mm_mul_ps(row2, scale);
+}
+#endif
+
+VESK_MATH_ALWAYS_INLINE void Node::concatenateTransform(const ParentRows& parent) const
+{
+#if VESK_MATH_SSE2
+    __m128 local0, local1, local2;
+    localRowsSse(local0, local1, local2);
+    // Written out row by row: the loop would stay a loop.
+    const auto row = [&](const __m128* b) {
+        const __m128 r01 = _mm_add_ps(_mm_mul_ps(b[0], local0), _mm_mul_ps(b[1], local1));
+        const __m128 r23 = _mm_add_ps(_mm_mul_ps(b[2], local2), b[3]);
+        return _mm_add_ps(r01, r23);
+    };
+    _mm_store_ps(mCachedTransform[0], row(parent.b[0]));
+    _mm_store_ps(mCachedTransform[1], row(parent.b[1]));
+    _mm_store_ps(mCachedTransform[2], row(parent.b[2]));
+#else
+    concatenateTransform(*parent.transform);
+#endif
+}
+
 VESK_MATH_ALWAYS_INLINE void Node::concatenateTransform(const Affine3& parentTransform) const
 {
 #if VESK_MATH_SSE2
-    // The rows of the local transform T(position) · R(orientation) · S(scale) are built in registers.
-    const Quaternion& q = mOrientation;
-    const Real tx = q.x + q.x, ty = q.y + q.y, tz = q.z + q.z;
-    const Real twx = tx * q.w, twy = ty * q.w, twz = tz * q.w;
-    const Real txx = tx * q.x, txy = ty * q.x, txz = tz * q.x;
-    const Real tyy = ty * q.y, tyz = tz * q.y, tzz = tz * q.z;
-    const __m128 local0 =
-        _mm_setr_ps((1 - (tyy + tzz)) * mScale.x, (txy - twz) * mScale.y, (txz + twy) * mScale.z, mPosition.x);
-    const __m128 local1 =
-        _mm_setr_ps((txy + twz) * mScale.x, (1 - (txx + tzz)) * mScale.y, (tyz - twx) * mScale.z, mPosition.y);
-    const __m128 local2 =
-        _mm_setr_ps((txz - twy) * mScale.x, (tyz + twx) * mScale.y, (1 - (txx + tyy)) * mScale.z, mPosition.z);
+    __m128 local0, local1, local2;
+    localRowsSse(local0, local1, local2);
     const __m128 local3 = _mm_setr_ps(0, 0, 0, 1);
     MathDetail::multiplyUpperRowsSse(parentTransform, local0, local1, local2, local3, mCachedTransform);
 #else

@@ -155,7 +155,11 @@ struct SceneNode::UpdateWalk {
         }
     }
 
-    static bool everyChild(Node* node) { return static_cast<SceneNode*>(node)->updateEveryChild(); }
+    static bool everyChild(Node* node)
+    {
+        bool childBoundsNull;
+        return static_cast<SceneNode*>(node)->updateEveryChild(childBoundsNull);
+    }
     __attribute__((always_inline)) static void prefetchListed(const Node* node)
     {
         lines(node);
@@ -178,17 +182,22 @@ void SceneNode::_update(bool updateChildren, bool parentHasChanged)
     _updateBounds();
 }
 
-bool SceneNode::updateEveryChild()
+bool SceneNode::updateEveryChild(bool& childBoundsNull)
 {
     // The flags of a plain scene node inheriting orientation and scale, with no objects, children, listener
     // or listed children, and a null box.
     constexpr uint32 kSimpleLeafMask = PLAIN_TYPE | INHERIT_ORIENTATION | INHERIT_SCALE | HAS_OBJECTS | HAS_LISTENER |
         HAS_CHILDREN | HAS_CHILDREN_TO_UPDATE | WORLD_BOUNDS_NULL;
     constexpr uint32 kSimpleLeaf = PLAIN_TYPE | INHERIT_ORIENTATION | INHERIT_SCALE | WORLD_BOUNDS_NULL;
+    childBoundsNull = true;
     const size_t count = mChildren.size();
     if (count == 0)
         return false;
     const Affine3& transform = _getFullTransform();
+    // Taken apart again after a child whose update may have called out (a listener may move this node).
+    ParentRows rows(transform);
+    bool rowsStale = false;
+    const uint32 frame = NodeUpdate::gFrameUpdateFlag.getFrameCounter();
     // When this node and its siblings lie scattered, its parent has asked for the first children's lines
     // already, well before their flags are read.
     constexpr size_t linesAhead = kSceneNodeLinesAhead;
@@ -223,16 +232,24 @@ bool SceneNode::updateEveryChild()
         if ((flags & kSimpleLeafMask) == kSimpleLeaf) {
             // Most nodes are leaves that carry nothing: their update is their full transform alone (their
             // box stays null).
-            child->updateTransformFromParent(transform);
-            child->mFlags &= static_cast<uint32>(~(PARENT_NOTIFIED | NEED_CHILD_UPDATE));
-            child->mLastUpdateFrame = NodeUpdate::gFrameUpdateFlag.getFrameCounter();
+            if (VESK_UNLIKELY(rowsStale)) {
+                rows.set(transform);
+                rowsStale = false;
+            }
+            child->concatenateTransform(rows);
+            child->mFlags = (flags &
+                                static_cast<uint32>(~(NEED_PARENT_UPDATE | CACHED_TRANSFORM_OUT_OF_DATE |
+                                    PARENT_NOTIFIED | NEED_CHILD_UPDATE))) |
+                DERIVED_OUT_OF_DATE;
+            child->mLastUpdateFrame = frame;
+            continue;
         }
-        else if (flags & PLAIN_TYPE) {
+        if (flags & PLAIN_TYPE)
             child->updateMovedSubtree(transform);
-        }
-        else {
+        else
             child->_update(true, true);
-        }
+        rowsStale = true;
+        childBoundsNull &= (child->mFlags & WORLD_BOUNDS_NULL) != 0;
     }
     return true;
 }
@@ -255,13 +272,19 @@ void SceneNode::updateMovedSubtree(const Affine3& parentTransform)
     if (mFlags & HAS_LISTENER)
         mCold->listener->nodeUpdated(this);
 
+    // Whether every child's box is null, known from the children's loop: a parent of empty leaves then
+    // need not read its children again for its own box.
+    bool childBoundsNull = true;
     if (mFlags & HAS_CHILDREN)
-        updateEveryChild();
+        updateEveryChild(childBoundsNull);
     if (mFlags & HAS_CHILDREN_TO_UPDATE)
         clearChildrenToUpdate();
     mFlags &= static_cast<uint32>(~NEED_CHILD_UPDATE);
     mLastUpdateFrame = NodeUpdate::gFrameUpdateFlag.getFrameCounter();
-    SceneNode::_updateBounds();
+    if (childBoundsNull && !(mFlags & HAS_OBJECTS))
+        setWorldBoundsNull();
+    else
+        SceneNode::_updateBounds();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -363,10 +386,7 @@ void SceneNode::detachAllObjects()
 void SceneNode::_updateBounds()
 {
     if (!(mFlags & (HAS_OBJECTS | HAS_CHILDREN))) {
-        if (!(mFlags & WORLD_BOUNDS_NULL)) {
-            mWorldAABB.setNull();
-            mFlags |= WORLD_BOUNDS_NULL;
-        }
+        setWorldBoundsNull();
         return;
     }
     mWorldAABB.setNull();
