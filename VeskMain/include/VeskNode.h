@@ -292,6 +292,9 @@ protected:
         HAS_CHILDREN_TO_UPDATE = 1 << 10,
         /// The node has children (known without reading the list).
         HAS_CHILDREN = 1 << 11,
+        /// The children lie in memory one after the other past this node, as a hierarchy built parent first
+        /// does in the block pool (kept as the list changes): the walk can leave them to the hardware's stream.
+        CHILDREN_ASCENDING = 1 << 12,
         /// The bits from here up belong to derived node types, which keep there what their walk needs to
         /// know from a node's first line.
         FIRST_DERIVED_TYPE_FLAG = 1 << 16
@@ -325,6 +328,8 @@ protected:
     void makeCold() const;
     /// Empties the list of children to update, clearing their LISTED_IN_PARENT flags.
     void clearChildrenToUpdate();
+    /// Sets CHILDREN_ASCENDING from the list as it is.
+    void updateChildrenOrder();
 
     /// The body of `_update` (defined in the engine's sources). `Walk` says how the children are visited:
     /// `everyChild(node)` updates every child as moved and says whether there was any, `listedChild(child)`

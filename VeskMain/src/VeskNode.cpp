@@ -361,10 +361,15 @@ void Node::addChild(Node* child)
     // while the siblings' subtrees are being built, and ends up far from its parent, where every parent's
     // update then waits for it. Taking room for a typical family with the first child leaves the array
     // next to where its parent was made (measured 10 to 25 % faster updates of 100,000 nodes).
-    if (mChildren.empty())
+    const Node* last = mChildren.empty() ? this : mChildren.back();
+    if (mChildren.empty()) {
         mChildren.reserve(kFirstChildrenCapacity);
+        mFlags |= CHILDREN_ASCENDING;
+    }
     mChildren.push_back(child);
     mFlags |= HAS_CHILDREN;
+    if (reinterpret_cast<uintptr_t>(child) <= reinterpret_cast<uintptr_t>(last))
+        mFlags &= static_cast<uint32>(~CHILDREN_ASCENDING);
     child->setParent(this);
 }
 
@@ -411,6 +416,7 @@ Node* Node::removeChild(unsigned short index)
     mChildren.pop_back();
     if (mChildren.empty())
         mFlags &= static_cast<uint32>(~HAS_CHILDREN);
+    updateChildrenOrder();
     child->setParent(nullptr);
     return child;
 }
@@ -437,6 +443,7 @@ Node* Node::removeChild(Node* child)
     mChildren.pop_back();
     if (mChildren.empty())
         mFlags &= static_cast<uint32>(~HAS_CHILDREN);
+    updateChildrenOrder();
     child->setParent(nullptr);
     return child;
 }
@@ -447,7 +454,7 @@ void Node::removeAllChildren()
     // graph): work on the list taken out first.
     ChildNodeMap children;
     children.swap(mChildren);
-    mFlags &= static_cast<uint32>(~HAS_CHILDREN);
+    mFlags &= static_cast<uint32>(~(HAS_CHILDREN | CHILDREN_ASCENDING));
     clearChildrenToUpdate();
     for (Node* child : children)
         child->setParent(nullptr);
@@ -682,6 +689,20 @@ void Node::needUpdate(bool forceParentUpdate)
     // Every child is updated anyway now.
     if (mFlags & HAS_CHILDREN_TO_UPDATE)
         clearChildrenToUpdate();
+}
+
+void Node::updateChildrenOrder()
+{
+    bool ascending = true;
+    uintptr_t last = reinterpret_cast<uintptr_t>(this);
+    for (const Node* child : mChildren) {
+        ascending &= reinterpret_cast<uintptr_t>(child) > last;
+        last = reinterpret_cast<uintptr_t>(child);
+    }
+    if (ascending && !mChildren.empty())
+        mFlags |= CHILDREN_ASCENDING;
+    else
+        mFlags &= static_cast<uint32>(~CHILDREN_ASCENDING);
 }
 
 void Node::clearChildrenToUpdate()

@@ -194,9 +194,10 @@ bool SceneNode::updateEveryChild(bool& childBoundsNull)
     if (count == 0)
         return false;
     const Affine3& transform = _getFullTransform();
-    // Taken apart again after a child whose update may have called out (a listener may move this node).
-    ParentRows rows(transform);
-    bool rowsStale = false;
+    // Taken apart for the first leaf among the children, and again after a child whose update may have
+    // called out (a listener may move this node).
+    ParentRows rows;
+    bool rowsStale = true;
     const uint32 frame = NodeUpdate::gFrameUpdateFlag.getFrameCounter();
     // When this node and its siblings lie scattered, its parent has asked for the first children's lines
     // already, well before their flags are read.
@@ -204,9 +205,7 @@ bool SceneNode::updateEveryChild(bool& childBoundsNull)
     // Children that lie one after the other past this node, as a graph built in one go does in the block
     // pool, are read front to back and come in with the stream the hardware prefetches: asking for them as
     // well only takes up the slots their misses need, and measured much slower.
-    bool inOrder = reinterpret_cast<uintptr_t>(mChildren[0]) > reinterpret_cast<uintptr_t>(this);
-    for (size_t i = 1; i < count; ++i)
-        inOrder &= reinterpret_cast<uintptr_t>(mChildren[i]) > reinterpret_cast<uintptr_t>(mChildren[i - 1]);
+    const bool inOrder = (mFlags & CHILDREN_ASCENDING) != 0;
     if (!inOrder) {
         for (size_t i = 0; i < 3 && i < count; ++i)
             UpdateWalk::links(mChildren[i]);
