@@ -19,8 +19,6 @@ extern FrameUpdateFlag& gFrameUpdateFlag;
 /// row (0, 0, 0, 1): what the product repeats for every child, made once. Row i of a child's transform is
 /// then (b[i][0]·l0 + b[i][1]·l1) + (b[i][2]·l2 + b[i][3]), the sums of `combineRowsSse` in its order.
 struct Node::ParentRows {
-    ParentRows() = default;
-    explicit ParentRows(const Affine3& parent) { set(parent); }
     VESK_MATH_ALWAYS_INLINE void set(const Affine3& parent)
     {
         setRow(b[0], _mm_load_ps(parent[0]));
@@ -38,8 +36,6 @@ struct Node::ParentRows {
 };
 #else
 struct Node::ParentRows {
-    ParentRows() = default;
-    explicit ParentRows(const Affine3& parent) : transform(&parent) { }
     void set(const Affine3& parent) { transform = &parent; }
     const Affine3* transform = nullptr;
 };
