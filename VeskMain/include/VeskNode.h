@@ -330,6 +330,8 @@ protected:
     void clearChildrenToUpdate();
     /// Sets CHILDREN_ASCENDING from the list as it is.
     void updateChildrenOrder();
+    /// Takes the child at `index` out of the list, cancelling its update request.
+    Node* removeChildAt(size_t index);
 
     /// The body of `_update` (defined in the engine's sources). `Walk` says how the children are visited:
     /// `everyChild(node)` updates every child as moved and says whether there was any, `listedChild(child)`
@@ -351,9 +353,9 @@ protected:
     /// The upper rows of the local transform.
     VESK_MATH_ALWAYS_INLINE void localRowsSse(__m128& local0, __m128& local1, __m128& local2) const;
 #endif
-    /// The update of a node that inherits orientation and scale: its full transform from `parentTransform`,
-    /// its derived values left to be made on request.
-    VESK_MATH_ALWAYS_INLINE void updateTransformFromParent(const Affine3& parentTransform) const;
+    /// The update of a node that inherits orientation and scale: its full transform from its parent's (the
+    /// transform, or its rows taken apart), its derived values left to be made on request.
+    template <typename Parent> VESK_MATH_ALWAYS_INLINE void updateTransformFromParent(const Parent& parent) const;
     /// The derived values, recomputed first when the node was marked (or made from the parent's when
     /// only the full transform was). Returns whether the node's world values were recomputed.
     bool ensureDerivedUpToDate() const

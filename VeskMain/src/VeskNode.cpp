@@ -356,19 +356,22 @@ void Node::addChild(Node* child)
                 "Node::addChild");
         }
     }
+    // Still ascending when the child lies past the last one (past this node, for the first).
+    const Node* last = mChildren.empty() ? this : mChildren.back();
+    const bool ascending = (mChildren.empty() || (mFlags & CHILDREN_ASCENDING)) &&
+        reinterpret_cast<uintptr_t>(child) > reinterpret_cast<uintptr_t>(last);
     // A hierarchy built in one go lies in memory in the order the update walk visits it, and is streamed in,
     // all but the children arrays: grown one child at a time, a family's array moves each time it fills,
     // while the siblings' subtrees are being built, and ends up far from its parent, where every parent's
     // update then waits for it. Taking room for a typical family with the first child leaves the array
     // next to where its parent was made (measured 10 to 25 % faster updates of 100,000 nodes).
-    const Node* last = mChildren.empty() ? this : mChildren.back();
-    if (mChildren.empty()) {
+    if (mChildren.empty())
         mChildren.reserve(kFirstChildrenCapacity);
-        mFlags |= CHILDREN_ASCENDING;
-    }
     mChildren.push_back(child);
     mFlags |= HAS_CHILDREN;
-    if (reinterpret_cast<uintptr_t>(child) <= reinterpret_cast<uintptr_t>(last))
+    if (ascending)
+        mFlags |= CHILDREN_ASCENDING;
+    else
         mFlags &= static_cast<uint32>(~CHILDREN_ASCENDING);
     child->setParent(this);
 }
@@ -410,15 +413,7 @@ Node* Node::removeChild(unsigned short index)
 {
     if (index >= mChildren.size())
         VESK_THROW(Exception::EXC_INVALID_PARAMETERS, "Child index out of bounds.", "Node::getChild");
-    Node* child = mChildren[index];
-    cancelUpdate(child);
-    mChildren[index] = mChildren.back();
-    mChildren.pop_back();
-    if (mChildren.empty())
-        mFlags &= static_cast<uint32>(~HAS_CHILDREN);
-    updateChildrenOrder();
-    child->setParent(nullptr);
-    return child;
+    return removeChildAt(index);
 }
 
 Node* Node::removeChild(const String& name)
@@ -438,8 +433,15 @@ Node* Node::removeChild(Node* child)
     auto it = std::find(mChildren.begin(), mChildren.end(), child);
     if (it == mChildren.end())
         return child;
+    return removeChildAt(static_cast<size_t>(it - mChildren.begin()));
+}
+
+Node* Node::removeChildAt(size_t index)
+{
+    Node* child = mChildren[index];
     cancelUpdate(child);
-    *it = mChildren.back();
+    // The last child takes the freed place.
+    mChildren[index] = mChildren.back();
     mChildren.pop_back();
     if (mChildren.empty())
         mFlags &= static_cast<uint32>(~HAS_CHILDREN);

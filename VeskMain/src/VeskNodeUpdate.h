@@ -113,9 +113,9 @@ VESK_MATH_ALWAYS_INLINE void Node::concatenateTransform(const Affine3& parentTra
 #endif
 }
 
-VESK_MATH_ALWAYS_INLINE void Node::updateTransformFromParent(const Affine3& parentTransform) const
+template <typename Parent> VESK_MATH_ALWAYS_INLINE void Node::updateTransformFromParent(const Parent& parent) const
 {
-    concatenateTransform(parentTransform);
+    concatenateTransform(parent);
     mFlags = (mFlags & static_cast<uint32>(~(NEED_PARENT_UPDATE | CACHED_TRANSFORM_OUT_OF_DATE))) |
         DERIVED_OUT_OF_DATE;
 }

@@ -235,11 +235,8 @@ bool SceneNode::updateEveryChild(bool& childBoundsNull)
                 rows.set(transform);
                 rowsStale = false;
             }
-            child->concatenateTransform(rows);
-            child->mFlags = (flags &
-                                static_cast<uint32>(~(NEED_PARENT_UPDATE | CACHED_TRANSFORM_OUT_OF_DATE |
-                                    PARENT_NOTIFIED | NEED_CHILD_UPDATE))) |
-                DERIVED_OUT_OF_DATE;
+            child->updateTransformFromParent(rows);
+            child->mFlags &= static_cast<uint32>(~(PARENT_NOTIFIED | NEED_CHILD_UPDATE));
             child->mLastUpdateFrame = frame;
             continue;
         }
