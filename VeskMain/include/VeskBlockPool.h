@@ -26,6 +26,9 @@ public:
     /// Block sizes are multiples of this, and blocks start on a boundary of it.
     static constexpr size_t GRANULE = 64;
     static constexpr size_t MAX_BLOCK_SIZE = 1024;
+    /// The size of the block a pooled request of `size` bytes is given: objects of one type made one after
+    /// the other lie this far apart.
+    static constexpr size_t blockSize(size_t size) { return (size + GRANULE - 1) / GRANULE * GRANULE; }
 
     /// A block of at least `size` bytes, aligned to `GRANULE` when pooled. Throws std::bad_alloc when
     /// memory runs out.

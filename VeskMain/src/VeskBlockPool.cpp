@@ -47,8 +47,7 @@ struct PoolSlab {
     uint32_t firstFreeWord;
 };
 
-constexpr size_t kPoolFirstBlock =
-    (sizeof(PoolSlab) + BlockPool::GRANULE - 1) / BlockPool::GRANULE * BlockPool::GRANULE;
+constexpr size_t kPoolFirstBlock = BlockPool::blockSize(sizeof(PoolSlab));
 
 [[noreturn]] void poolFault(const char* what, const void* block)
 {

@@ -1,5 +1,6 @@
 #include "VeskSceneNode.h"
 
+#include "VeskBlockPool.h"
 #include "VeskCamera.h"
 #include "VeskException.h"
 #include "VeskFrameUpdateFlag.h"
@@ -108,6 +109,9 @@ void SceneNode::yaw(const Radian& angle, TransformSpace relativeTo)
 namespace {
 /// How many children's first lines the walk has asked for at a time.
 constexpr size_t kSceneNodeLinesAhead = 16;
+/// How far ahead in memory the walk asks for a node's first line while it updates the leaves of a family
+/// that lies in order: eight nodes, about as far as the walk gets while memory answers.
+constexpr size_t kLeafBytesAhead = 8 * BlockPool::blockSize(sizeof(SceneNode));
 } // namespace
 
 struct SceneNode::UpdateWalk {
@@ -203,8 +207,9 @@ bool SceneNode::updateEveryChild(bool& childBoundsNull)
     // already, well before their flags are read.
     constexpr size_t linesAhead = kSceneNodeLinesAhead;
     // Children that lie one after the other past this node, as a graph built in one go does in the block
-    // pool, are read front to back and come in with the stream the hardware prefetches: asking for them as
-    // well only takes up the slots their misses need, and measured much slower.
+    // pool, are read front to back and come in with the stream the hardware prefetches: asking for their
+    // lists and boxes as well only takes up the slots their misses need, and measured much slower (a leaf's
+    // one line further on, below, is what pays).
     const bool inOrder = (mFlags & CHILDREN_ASCENDING) != 0;
     if (!inOrder) {
         for (size_t i = 0; i < 3 && i < count; ++i)
@@ -231,6 +236,16 @@ bool SceneNode::updateEveryChild(bool& childBoundsNull)
         if ((flags & kSimpleLeafMask) == kSimpleLeaf) {
             // Most nodes are leaves that carry nothing: their update is their full transform alone (their
             // box stays null).
+            if (inOrder) {
+                // A graph built in one go lies in the pool in the order the walk visits it, so the node a
+                // few blocks further on is one the walk reaches soon, in this family or past it. The
+                // hardware's stream brings a node's lines only as far as the second-level cache, and each
+                // leaf's flags then stall the loop. Asking for the first line alone (the second is written
+                // whole but for its last row) measured 5 to 15 % faster while other work loaded the memory
+                // and the same when it was quiet; asking for both lines measured slower. Where nothing lies
+                // there, the prefetch is dropped; it never faults.
+                __builtin_prefetch(reinterpret_cast<const char*>(child) + kLeafBytesAhead, 1);
+            }
             if (VESK_UNLIKELY(rowsStale)) {
                 rows.set(transform);
                 rowsStale = false;
