@@ -352,10 +352,8 @@ inline void transformBoxAffineSse(
         _mm_mul_ps(_mm_and_ps(c2, absMask), _mm_set1_ps(hz)));
     const __m128 newMin = _mm_sub_ps(centre, half);
     const __m128 newMax = _mm_add_ps(centre, half);
-    outMin = Vector3(_mm_cvtss_f32(newMin), _mm_cvtss_f32(_mm_shuffle_ps(newMin, newMin, 0x55)),
-        _mm_cvtss_f32(_mm_movehl_ps(newMin, newMin)));
-    outMax = Vector3(_mm_cvtss_f32(newMax), _mm_cvtss_f32(_mm_shuffle_ps(newMax, newMax, 0x55)),
-        _mm_cvtss_f32(_mm_movehl_ps(newMax, newMax)));
+    storeVector3Sse(outMin, newMin);
+    storeVector3Sse(outMax, newMax);
 }
 #endif
 } // namespace MathDetail

@@ -43,12 +43,6 @@ inline __m128 nodeLoadVector(const Vector3& v)
     return _mm_and_ps(_mm_loadu_ps(&v.x), xyzMask);
 }
 
-inline void nodeStoreVector(Vector3& out, __m128 v)
-{
-    _mm_storel_pi(reinterpret_cast<__m64*>(&out.x), v);
-    _mm_store_ss(&out.z, _mm_movehl_ps(v, v));
-}
-
 /// The Hamilton product p · q: pw q + px (−qx, qw, −qz, qy) + py (−qy, qz, qw, −qx) + pz (−qz, −qy, qx, qw).
 inline __m128 nodeQuaternionProduct(__m128 p, __m128 q)
 {
@@ -524,10 +518,10 @@ void Node::computeDerivedValues() const
         _mm_storeu_ps(&c.derivedOrientation.w,
             (mFlags & INHERIT_ORIENTATION) ? nodeQuaternionProduct(parentOrientation, orientation) : orientation);
         const __m128 scale = nodeLoadVector(mScale);
-        nodeStoreVector(c.derivedScale, (mFlags & INHERIT_SCALE) ? _mm_mul_ps(parentScale, scale) : scale);
+        MathDetail::storeVector3Sse(c.derivedScale, (mFlags & INHERIT_SCALE) ? _mm_mul_ps(parentScale, scale) : scale);
         // The parent's scale stretches the offset whatever inherit-scale says.
         const __m128 offset = _mm_mul_ps(parentScale, nodeLoadVector(mPosition));
-        nodeStoreVector(
+        MathDetail::storeVector3Sse(
             c.derivedPosition, _mm_add_ps(nodeRotate(parentOrientation, offset), nodeLoadVector(p.derivedPosition)));
 #else
         const Quaternion& parentOrientation = p.derivedOrientation;
