@@ -359,9 +359,6 @@ inline Vector3 transformAffineScalar(const Affine3& mat, const Vector3& v)
         mat[2][0] * v.x + mat[2][1] * v.y + mat[2][2] * v.z + mat[2][3]);
 }
 #if VESK_MATH_SSE2
-// Columns times broadcast components. The transposition depends only on the matrix, so in a loop over
-// points it is done once, outside the loop.
-/// The columns of the 3 × 3 block and the translation (lane 3 zero).
 /// Stores the first three lanes as x and y together, then z: the way a copied Vector3 is read back, so that
 /// a read that follows soon takes the values from the stores still in flight. Left to itself, the compiler
 /// writes two adjacent vectors as 16 bytes and 8, and a later read of the second one's x and y straddles
@@ -371,6 +368,10 @@ inline void storeVector3Sse(Vector3& out, __m128 v)
     _mm_storel_pi(reinterpret_cast<__m64*>(&out.x), v);
     _mm_store_ss(&out.z, _mm_movehl_ps(v, v));
 }
+
+// Columns times broadcast components. The transposition depends only on the matrix, so in a loop over
+// points it is done once, outside the loop.
+/// The columns of the 3 × 3 block and the translation (lane 3 zero).
 inline void affineColumnsSse(const Affine3& mat, __m128& c0, __m128& c1, __m128& c2, __m128& t)
 {
     c0 = _mm_load_ps(mat[0]);

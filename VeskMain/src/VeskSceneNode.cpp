@@ -241,8 +241,8 @@ bool SceneNode::updateEveryChild(bool& childBoundsNull)
                 // few blocks further on is one the walk reaches soon, in this family or past it. The
                 // hardware's stream brings a node's lines only as far as the second-level cache, and each
                 // leaf's flags then stall the loop. Asking for the first line alone (the second is written
-                // whole but for its last row) measured 5 to 15 % faster while other work loaded the memory
-                // and the same when it was quiet; asking for both lines measured slower. Where nothing lies
+                // whole but for its last row) measured 4 % faster on a quiet machine and up to 10 % while
+                // other work loaded the memory; asking for both lines measured slower. Where nothing lies
                 // there, the prefetch is dropped; it never faults.
                 __builtin_prefetch(reinterpret_cast<const char*>(child) + kLeafBytesAhead, 1);
             }
