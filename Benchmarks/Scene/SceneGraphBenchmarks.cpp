@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <random>
 
@@ -281,19 +282,24 @@ struct FlatTree {
 
 /// world[i] = world[parent(i)] × local(i) over arrays in breadth-first order: the same affine
 /// concatenation the tree does for its full transforms, with nothing else.
+void updateFlat(FlatTree& flat)
+{
+    const size_t count = flat.world.size();
+    flat.world[0] = Affine3(flat.position[0], flat.orientation[0], flat.scale[0]);
+    for (size_t i = 1; i < count; ++i) {
+        const Affine3 local(flat.position[i], flat.orientation[i], flat.scale[i]);
+        flat.world[i] = flat.world[(i - 1) / kBranching] * local;
+    }
+    benchmark::DoNotOptimize(flat.world.data());
+    benchmark::ClobberMemory();
+}
+
 void BM_FlatAffineLoop(benchmark::State& state)
 {
     const size_t count = static_cast<size_t>(state.range(0));
     FlatTree flat(count);
-    for (auto _ : state) {
-        flat.world[0] = Affine3(flat.position[0], flat.orientation[0], flat.scale[0]);
-        for (size_t i = 1; i < count; ++i) {
-            const Affine3 local(flat.position[i], flat.orientation[i], flat.scale[i]);
-            flat.world[i] = flat.world[(i - 1) / kBranching] * local;
-        }
-        benchmark::DoNotOptimize(flat.world.data());
-        benchmark::ClobberMemory();
-    }
+    for (auto _ : state)
+        updateFlat(flat);
     reportPerNode(state, count, count, 0);
 }
 BENCHMARK(BM_FlatAffineLoop)->Arg(100000)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -323,6 +329,65 @@ void BM_FlatAffineAndBoundsLoop(benchmark::State& state)
     reportPerNode(state, count, count, 0);
 }
 BENCHMARK(BM_FlatAffineAndBoundsLoop)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+/// The tree (every node moved, no objects) and the flat loop timed by turns in each iteration, each right
+/// after its own moving pass, as two parts of one frame would run: each finds the caches as the other left
+/// them, and a neighbour loading the machine's shared cache meets both alike. (Run on its own, the flat
+/// loop finds its arrays as its last run left them, while the tree's update follows a pass over every
+/// node.) "ratio" is the median of the iterations' tree-to-flat ratios, "ratio p25" and "ratio p75" its
+/// quartiles; the times per node are medians too.
+void BM_TreeAgainstFlatLoop(benchmark::State& state)
+{
+    const size_t count = static_cast<size_t>(state.range(0));
+    BenchTree tree(count, false);
+    FlatTree flat(count);
+    std::vector<double> treeTimes, flatTimes, ratios;
+    const size_t maxSamples = 1u << 16;
+    treeTimes.reserve(maxSamples);
+    flatTimes.reserve(maxSamples);
+    int frame = 0;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        ++frame;
+        for (size_t i = 1; i < count; ++i)
+            tree.move(i, frame);
+        const Clock::time_point treeStart = Clock::now();
+        tree.root()->_update(true, false);
+        const Clock::time_point treeEnd = Clock::now();
+        benchmark::DoNotOptimize(tree.root()->_getWorldAABB());
+
+        const Vector3 nudge(frame & 1 ? Real(0.001) : Real(-0.001), 0, 0);
+        for (size_t i = 1; i < count; ++i)
+            flat.position[i] = benchPosition(i) + nudge;
+        const Clock::time_point flatStart = Clock::now();
+        updateFlat(flat);
+        const Clock::time_point flatEnd = Clock::now();
+
+        const double treeSeconds = std::chrono::duration<double>(treeEnd - treeStart).count();
+        const double flatSeconds = std::chrono::duration<double>(flatEnd - flatStart).count();
+        if (treeTimes.size() < maxSamples) {
+            treeTimes.push_back(treeSeconds);
+            flatTimes.push_back(flatSeconds);
+        }
+        state.SetIterationTime(treeSeconds + flatSeconds);
+    }
+    for (size_t i = 0; i < treeTimes.size(); ++i)
+        ratios.push_back(treeTimes[i] / flatTimes[i]);
+    const auto quantile = [](std::vector<double> values, double q) {
+        if (values.empty())
+            return 0.0;
+        const size_t at = static_cast<size_t>(q * static_cast<double>(values.size() - 1));
+        std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at), values.end());
+        return values[at];
+    };
+    const double perNode = 1e9 / static_cast<double>(count);
+    state.counters["tree ns/node"] = quantile(treeTimes, 0.5) * perNode;
+    state.counters["flat ns/node"] = quantile(flatTimes, 0.5) * perNode;
+    state.counters["ratio"] = quantile(ratios, 0.5);
+    state.counters["ratio p25"] = quantile(ratios, 0.25);
+    state.counters["ratio p75"] = quantile(ratios, 0.75);
+}
+BENCHMARK(BM_TreeAgainstFlatLoop)->Arg(100000)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 // ---------------------------------------------------------------------------------------------------------
 // Frustum tests and node creation

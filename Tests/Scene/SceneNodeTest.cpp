@@ -8,7 +8,9 @@
 
 #include "SceneTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 using namespace Vesk;
 using VeskSceneTest::BoxObject;
@@ -71,6 +73,83 @@ TEST_F(SceneNodeTest, AttachAndDetachObjects)
     // Destroying it later leaves no trace on that node.
     mSceneMgr->destroyMovableObject(first);
     EXPECT_EQ(elsewhere->numAttachedObjects(), 0);
+}
+
+// A node keeps its first object beside its own state and the rest out of line: through every change of
+// the list, what the updates, the box and the walks reach must be exactly the attached objects.
+TEST_F(SceneNodeTest, UpdatesBoxesAndWalksReachExactlyTheAttachedObjects)
+{
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named ? "named node" : "unnamed node");
+        SceneNode* node = named ? root()->createChildSceneNode("n") : root()->createChildSceneNode();
+        BoxObject a("a", AxisAlignedBox(0, 0, 0, 1, 1, 1));
+        BoxObject b("b", AxisAlignedBox(10, 0, 0, 11, 1, 1));
+        BoxObject c("c", AxisAlignedBox(20, 0, 0, 21, 1, 1));
+        const std::vector<BoxObject*> all = {&a, &b, &c};
+
+        struct Step {
+            const char* what;
+            std::function<void()> change;
+            std::vector<MovableObject*> attached;
+        };
+        const std::vector<Step> steps = {
+            {"attach a", [&] { node->attachObject(&a); }, {&a}},
+            {"attach b", [&] { node->attachObject(&b); }, {&a, &b}},
+            {"attach c", [&] { node->attachObject(&c); }, {&a, &b, &c}},
+            {"detach the first by index", [&] { node->detachObject(static_cast<unsigned short>(0)); }, {&c, &b}},
+            {"detach b by pointer", [&] { node->detachObject(&b); }, {&c}},
+            {"detach c by name", [&] { node->detachObject("c"); }, {}},
+            {"attach b again", [&] { node->attachObject(&b); }, {&b}},
+            {"attach a again", [&] { node->attachObject(&a); }, {&b, &a}},
+            {"detach every object", [&] { node->detachAllObjects(); }, {}},
+        };
+        int frame = 0;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            step.change();
+            std::vector<int> movedBefore;
+            for (BoxObject* obj : all)
+                movedBefore.push_back(obj->movedCalls);
+            node->setPosition(Real(++frame), 0, 0);
+            root()->_update(true, false);
+
+            EXPECT_EQ(node->getAttachedObjects(), step.attached);
+            EXPECT_EQ(node->numAttachedObjects(), step.attached.size());
+            AxisAlignedBox expected;
+            for (MovableObject* obj : step.attached)
+                expected.merge(obj->getWorldBoundingBox(true));
+            EXPECT_EQ(node->_getWorldAABB(), expected);
+            for (size_t i = 0; i < all.size(); ++i) {
+                const bool attached =
+                    std::find(step.attached.begin(), step.attached.end(), all[i]) != step.attached.end();
+                EXPECT_EQ(all[i]->movedCalls - movedBefore[i], attached ? 1 : 0) << all[i]->getName();
+                EXPECT_EQ(all[i]->getParentSceneNode(), attached ? node : nullptr) << all[i]->getName();
+            }
+
+            FakeCamera cam("cam");
+            RecordingCollector collector;
+            node->_findVisibleObjects(&cam, &collector, false);
+            std::vector<Renderable*> expectedRenderables;
+            for (MovableObject* obj : step.attached)
+                expectedRenderables.push_back(static_cast<BoxObject*>(obj));
+            std::vector<Renderable*> collected;
+            for (const RecordingCollector::Entry& entry : collector.entries)
+                collected.push_back(entry.renderable);
+            EXPECT_EQ(collected, expectedRenderables);
+        }
+        // The out-of-line state holds everything else a node can be given, beside its objects.
+        node->attachObject(&c);
+        node->setProbeMask(5);
+        node->setFixedYawAxis(true, Vector3::UNIT_Z);
+        node->setAutoTracking(true, root(), Vector3::UNIT_X, Vector3(1, 2, 3));
+        EXPECT_EQ(node->getProbeMask(), 5u);
+        EXPECT_EQ(node->getAutoTrackTarget(), root());
+        EXPECT_EQ(node->getAutoTrackOffset(), Vector3(1, 2, 3));
+        EXPECT_EQ(node->getAttachedObject(0), &c);
+        node->setAutoTracking(false);
+        mSceneMgr->destroySceneNode(node);
+        EXPECT_FALSE(c.isAttached());
+    }
 }
 
 TEST_F(SceneNodeTest, AttachErrorsLeaveTheObjectUnattached)

@@ -183,14 +183,16 @@ public:
     /// Appends `child`. It must have no parent and must not be this node or one of its ancestors
     /// (InvalidParametersException).
     void addChild(Node* child);
-    unsigned short numChildren() const { return static_cast<unsigned short>(mChildren.size()); }
+    unsigned short numChildren() const { return static_cast<unsigned short>(getChildren().size()); }
     /// Null when out of range.
     Node* getChild(unsigned short index) const;
     /// ItemIdentityException when there is no child of that name.
     Node* getChild(const String& name) const;
-    const ChildNodeMap& getChildren() const { return mChildren; }
-    ChildNodeIterator getChildIterator() { return ChildNodeIterator(mChildren); }
-    ConstChildNodeIterator getChildIterator() const { return ConstChildNodeIterator(mChildren); }
+    /// A node without children gives a shared empty list: ask again after adding children. (Known from the
+    /// flags: a leaf's out-of-line block, when it has one, is not read.)
+    const ChildNodeMap& getChildren() const { return (mFlags & HAS_CHILDREN) ? mCold->children : noChildren(); }
+    ChildNodeIterator getChildIterator();
+    ConstChildNodeIterator getChildIterator() const { return ConstChildNodeIterator(getChildren()); }
     /// @}
 
     /// @name World transform
@@ -300,20 +302,27 @@ protected:
         FIRST_DERIVED_TYPE_FLAG = 1 << 16
     };
 
-    /// What the update walk does not read, out of line and made on first need: most nodes have no name,
-    /// no listener and no saved state, only the ancestors of moved nodes list children, and the derived
-    /// values are made only when asked for (or eagerly by a node that refuses its parent's orientation or
-    /// scale).
+    /// What a node's own update does not read, out of line and made on first need: most nodes are leaves
+    /// and have no name, no listener and no saved state, only the ancestors of moved nodes list children,
+    /// and the derived values are made only when asked for (or eagerly by a node that refuses its parent's
+    /// orientation or scale). What a parent's update reads comes first, in one cache line.
     struct ColdState {
+        ColdState() = default;
+        ColdState(const ColdState&) = delete;
+        ColdState& operator=(const ColdState&) = delete;
+        /// Derived node types keep their own out-of-line state in a larger block (see newColdState).
+        virtual ~ColdState() = default;
+
+        ChildNodeMap children;
+        /// The children that asked for an update; in request order, each at most once (LISTED_IN_PARENT).
+        ChildNodeMap childrenToUpdate;
+        Listener* listener = nullptr;
         mutable Quaternion derivedOrientation = Quaternion::IDENTITY;
         mutable Vector3 derivedPosition = Vector3::ZERO;
         mutable Vector3 derivedScale = Vector3::UNIT_SCALE;
         Vector3 initialPosition = Vector3::ZERO;
         Quaternion initialOrientation = Quaternion::IDENTITY;
         Vector3 initialScale = Vector3::UNIT_SCALE;
-        Listener* listener = nullptr;
-        /// The children that asked for an update; in request order, each at most once (LISTED_IN_PARENT).
-        ChildNodeMap childrenToUpdate;
         String name;
         std::unique_ptr<DebugRenderable> debug;
         std::unique_ptr<UserObjectBindings> userObjectBindings;
@@ -326,6 +335,13 @@ protected:
         return *mCold;
     }
     void makeCold() const;
+    /// What getChildren gives for a node without an out-of-line block.
+    static const ChildNodeMap& noChildren();
+    /// The out-of-line block a node of this type uses: a derived type that keeps state of its own out of
+    /// line returns a block derived from ColdState, so that one pointer serves both. The node's name is
+    /// kept there, so a derived type whose block is larger sets the name in its own constructor body
+    /// (a block made while Node's constructor runs would be Node's).
+    virtual ColdState* newColdState() const;
     /// Empties the list of children to update, clearing their LISTED_IN_PARENT flags.
     void clearChildrenToUpdate();
     /// Sets CHILDREN_ASCENDING from the list as it is.
@@ -371,9 +387,9 @@ protected:
     /// updateFromParentImpl and the listener's nodeUpdated.
     void updateFromParent() const;
 
-    // The fields the update walk reads and writes come first, in 160 bytes: links, flags and the local
-    // values in the first 64, the full transform in the next 64, then the children and the out-of-line
-    // pointer, after which a derived node type's hot state follows.
+    // What a leaf's update reads and writes fills two cache lines: links, flags and the local values in
+    // the first, the full transform in the second. The out-of-line pointer (through which a parent reaches
+    // its children) follows, then a derived node type's hot state.
     Node* mParent;
     mutable uint32 mFlags;
     uint32 mLastUpdateFrame;
@@ -381,7 +397,6 @@ protected:
     Vector3 mScale;
     Quaternion mOrientation;
     mutable Affine3 mCachedTransform;
-    ChildNodeMap mChildren;
     mutable std::unique_ptr<ColdState> mCold;
 };
 

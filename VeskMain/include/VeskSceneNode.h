@@ -67,14 +67,20 @@ public:
 
     /// @name Attached objects
     /// @{
-    unsigned short numAttachedObjects() const { return static_cast<unsigned short>(mObjectsByName.size()); }
+    unsigned short numAttachedObjects() const
+    {
+        if (mFlags & SEVERAL_OBJECTS)
+            return static_cast<unsigned short>(sceneColdIfMade()->objects.size());
+        return mFirstObject ? 1 : 0;
+    }
     /// InvalidParametersException when out of range.
     MovableObject* getAttachedObject(unsigned short index) const;
     /// ItemIdentityException when no object of that name is attached.
     MovableObject* getAttachedObject(const String& name) const;
-    const ObjectMap& getAttachedObjects() const { return mObjectsByName; }
-    ObjectIterator getAttachedObjectIterator() { return ObjectIterator(mObjectsByName); }
-    ConstObjectIterator getAttachedObjectIterator() const { return ConstObjectIterator(mObjectsByName); }
+    /// A node without objects gives a shared empty list: ask again after attaching.
+    const ObjectMap& getAttachedObjects() const;
+    ObjectIterator getAttachedObjectIterator();
+    ConstObjectIterator getAttachedObjectIterator() const { return ConstObjectIterator(getAttachedObjects()); }
     /// @}
 
     /// @name Destroying children
@@ -99,14 +105,14 @@ public:
     void showBoundingBox(bool bShow);
     /// Keeps this node's box hidden even when the scene manager shows every box.
     void hideBoundingBox(bool bHide);
-    bool getShowBoundingBox() const { return (mSceneFlags & SHOW_BOUNDING_BOX) != 0; }
+    bool getShowBoundingBox() const { return (mFlags & SHOW_BOUNDING_BOX) != 0; }
     /// @}
 
     /// @name Scene graph membership
     /// @{
-    bool isInSceneGraph() const { return (mSceneFlags & IN_SCENE_GRAPH) != 0; }
+    bool isInSceneGraph() const { return (mFlags & IN_SCENE_GRAPH) != 0; }
     /// Marks this node as the root of the scene graph.
-    void _notifyRootNode() { mSceneFlags |= IN_SCENE_GRAPH; }
+    void _notifyRootNode() { mFlags |= IN_SCENE_GRAPH; }
     /// @}
 
     /// @name Direction
@@ -129,11 +135,20 @@ public:
     /// Keeps facing `target`'s derived position plus `offset` each time _autoTrack runs; false stops.
     void setAutoTracking(bool enabled, SceneNode* const target = nullptr,
         const Vector3& localDirectionVector = Vector3::NEGATIVE_UNIT_Z, const Vector3& offset = Vector3::ZERO);
-    SceneNode* getAutoTrackTarget() const { return mSceneCold ? mSceneCold->autoTrackTarget : nullptr; }
-    const Vector3& getAutoTrackOffset() const { return mSceneCold ? mSceneCold->autoTrackOffset : Vector3::ZERO; }
+    SceneNode* getAutoTrackTarget() const
+    {
+        const SceneColdState* cold = sceneColdIfMade();
+        return cold ? cold->autoTrackTarget : nullptr;
+    }
+    const Vector3& getAutoTrackOffset() const
+    {
+        const SceneColdState* cold = sceneColdIfMade();
+        return cold ? cold->autoTrackOffset : Vector3::ZERO;
+    }
     const Vector3& getAutoTrackLocalDirection() const
     {
-        return mSceneCold ? mSceneCold->autoTrackLocalDirection : Vector3::NEGATIVE_UNIT_Z;
+        const SceneColdState* cold = sceneColdIfMade();
+        return cold ? cold->autoTrackLocalDirection : Vector3::NEGATIVE_UNIT_Z;
     }
     /// Faces the tracked node and brings the subtree up to date. The scene render does not call it;
     /// whoever drives the frame does, after moving the targets.
@@ -163,7 +178,11 @@ public:
 
     /// The node's probe mask, set on every descendant as well.
     void setProbeMask(uint32 mask);
-    uint32 getProbeMask() const { return mProbeMask; }
+    uint32 getProbeMask() const
+    {
+        const SceneColdState* cold = sceneColdIfMade();
+        return cold ? cold->probeMask : 0;
+    }
 
     /// Whether `node` is a child (with `recursive`, a descendant) of this node.
     bool isChildNode(const SceneNode* node, bool recursive = true) const;
@@ -175,17 +194,18 @@ public:
     Node::DebugRenderable* getDebugRenderable();
 
     /// The scene manager's bookkeeping: where this node sits in its node array.
-    size_t _getManagerIndex() const { return mManagerIndex; }
-    void _setManagerIndex(size_t index) { mManagerIndex = index; }
+    size_t _getManagerIndex() const
+    {
+        return mManagerIndex == kNoManagerIndex ? static_cast<size_t>(-1) : mManagerIndex;
+    }
+    void _setManagerIndex(size_t index)
+    {
+        mManagerIndex = index >= kNoManagerIndex ? kNoManagerIndex : static_cast<uint32>(index);
+    }
 
 protected:
-    enum SceneFlags : uint8 {
-        YAW_FIXED = 1 << 0,
-        IN_SCENE_GRAPH = 1 << 1,
-        SHOW_BOUNDING_BOX = 1 << 2,
-        HIDE_BOUNDING_BOX = 1 << 3
-    };
-    /// What the walk reads from a node's first line (in Node's flags).
+    /// A scene node's own bits in Node's flags: what the walk reads from a node's first line, and the
+    /// node's switches.
     enum SceneNodeFlags : uint32 {
         /// The node is a SceneNode itself, not of a derived class (known once it has a parent): its parent's
         /// walk updates it without a virtual call.
@@ -194,7 +214,14 @@ protected:
         HAS_OBJECTS = FIRST_DERIVED_TYPE_FLAG << 1,
         /// The world box is null: a node without objects and children keeps it so without touching it, and
         /// its parent has nothing to merge.
-        WORLD_BOUNDS_NULL = FIRST_DERIVED_TYPE_FLAG << 2
+        WORLD_BOUNDS_NULL = FIRST_DERIVED_TYPE_FLAG << 2,
+        /// More than one object is attached: the walk then reads the list (out of line); with one, the first
+        /// object is all there is.
+        SEVERAL_OBJECTS = FIRST_DERIVED_TYPE_FLAG << 3,
+        YAW_FIXED = FIRST_DERIVED_TYPE_FLAG << 4,
+        IN_SCENE_GRAPH = FIRST_DERIVED_TYPE_FLAG << 5,
+        SHOW_BOUNDING_BOX = FIRST_DERIVED_TYPE_FLAG << 6,
+        HIDE_BOUNDING_BOX = FIRST_DERIVED_TYPE_FLAG << 7
     };
 
     /// How the update walk visits the children of a scene node, and what it prefetches.
@@ -215,22 +242,33 @@ protected:
             mFlags |= WORLD_BOUNDS_NULL;
         }
     }
-    /// Keeps HAS_OBJECTS in step with the object list.
-    void objectsChanged()
+    /// Keeps HAS_OBJECTS, SEVERAL_OBJECTS and the first object in step with the list, once it is made.
+    void objectsChanged();
+    /// The list of every attached object, made from the first object when there was only that one.
+    ObjectMap& objectList() const;
+    /// Calls `f` with each attached object: the first one from the node itself, the list only when there
+    /// are more.
+    template <typename F> void forEachObject(F&& f) const
     {
-        if (mObjectsByName.empty()) {
-            mFlags &= static_cast<uint32>(~HAS_OBJECTS);
-            mFirstObjectHint = nullptr;
+        if (VESK_UNLIKELY(mFlags & SEVERAL_OBJECTS)) {
+            for (MovableObject* obj : sceneColdIfMade()->objects)
+                f(obj);
         }
-        else {
-            mFlags |= HAS_OBJECTS;
-            mFirstObjectHint = mObjectsByName.front();
+        else if (mFirstObject) {
+            f(mFirstObject);
         }
     }
 
-    /// What only some nodes use: the direction state of nodes that track or turn about a fixed axis, and
-    /// the wire box. Made on first need, so that a node fits four cache lines.
-    struct SceneColdState {
+    /// What the walk does not read, in the node's out-of-line block (made on first need, as Node's is): the
+    /// object list, the probe mask, the direction state of nodes that track or turn about a fixed axis, and
+    /// the wire box. The walk reads it only for a node with several objects.
+    struct SceneColdState : ColdState {
+        /// Every attached object in attachment order, the first being the node's mFirstObject; or empty
+        /// while a node has its one object alone and nobody asked for the list. (A block made for every
+        /// node with an object lay between the parents' blocks and children arrays, and made updating
+        /// 100,000 nodes with objects 40 % slower.)
+        mutable ObjectMap objects;
+        uint32 probeMask = 0;
         SceneNode* autoTrackTarget = nullptr;
         Vector3 autoTrackOffset = Vector3::ZERO;
         Vector3 autoTrackLocalDirection = Vector3::NEGATIVE_UNIT_Z;
@@ -238,20 +276,19 @@ protected:
         /// Made on first use once wire boxes exist; null until then.
         WireBoundingBox* wireBoundingBox = nullptr;
     };
-    SceneColdState& sceneCold();
+    ColdState* newColdState() const override;
+    SceneColdState& sceneCold() const { return static_cast<SceneColdState&>(cold()); }
+    const SceneColdState* sceneColdIfMade() const { return static_cast<const SceneColdState*>(mCold.get()); }
 
-    // The world box follows the node's children, then the object list: the walk reads neither for a node
-    // without children and objects.
+    static constexpr uint32 kNoManagerIndex = 0xFFFFFFFFu;
+
+    // The walk streams whole nodes, so a scene node keeps to three cache lines: the world box, the first
+    // object (all most nodes carry), the creator and the manager's index; everything else is out of line.
     AxisAlignedBox mWorldAABB;
-    uint32 mProbeMask;
-    /// The first attached object, next to the list so that the walk can ask for the object's lines without
-    /// waiting for the list's array. Only ever a prefetch address: the list is what the walk reads.
-    MovableObject* mFirstObjectHint;
-    ObjectMap mObjectsByName;
+    uint32 mManagerIndex;
+    /// The first attached object, or null. The walk reads no list for a node with one object.
+    MovableObject* mFirstObject;
     SceneManager* mCreator;
-    size_t mManagerIndex;
-    uint8 mSceneFlags;
-    std::unique_ptr<SceneColdState> mSceneCold;
 };
 
 } // namespace Vesk

@@ -151,7 +151,25 @@ Node::Node(const String& name)
 
 void Node::makeCold() const
 {
-    mCold.reset(new ColdState());
+    mCold.reset(newColdState());
+}
+
+Node::ColdState* Node::newColdState() const
+{
+    return new ColdState();
+}
+
+const Node::ChildNodeMap& Node::noChildren()
+{
+    static const ChildNodeMap none;
+    return none;
+}
+
+Node::ChildNodeIterator Node::getChildIterator()
+{
+    // A leaf need not make its out-of-line block for an empty walk.
+    static ChildNodeMap none;
+    return mCold ? ChildNodeIterator(mCold->children) : ChildNodeIterator(none);
 }
 
 const String& Node::getName() const
@@ -351,17 +369,18 @@ void Node::addChild(Node* child)
         }
     }
     // Still ascending when the child lies past the last one (past this node, for the first).
-    const Node* last = mChildren.empty() ? this : mChildren.back();
-    const bool ascending = (mChildren.empty() || (mFlags & CHILDREN_ASCENDING)) &&
+    ChildNodeMap& children = cold().children;
+    const Node* last = children.empty() ? this : children.back();
+    const bool ascending = (children.empty() || (mFlags & CHILDREN_ASCENDING)) &&
         reinterpret_cast<uintptr_t>(child) > reinterpret_cast<uintptr_t>(last);
     // A hierarchy built in one go lies in memory in the order the update walk visits it, and is streamed in,
     // all but the children arrays: grown one child at a time, a family's array moves each time it fills,
     // while the siblings' subtrees are being built, and ends up far from its parent, where every parent's
     // update then waits for it. Taking room for a typical family with the first child leaves the array
     // next to where its parent was made (measured 10 to 25 % faster updates of 100,000 nodes).
-    if (mChildren.empty())
-        mChildren.reserve(kFirstChildrenCapacity);
-    mChildren.push_back(child);
+    if (children.empty())
+        children.reserve(kFirstChildrenCapacity);
+    children.push_back(child);
     mFlags |= HAS_CHILDREN;
     if (ascending)
         mFlags |= CHILDREN_ASCENDING;
@@ -391,12 +410,13 @@ Node* Node::createChild(const Vector3& translate, const Quaternion& rotate)
 
 Node* Node::getChild(unsigned short index) const
 {
-    return index < mChildren.size() ? mChildren[index] : nullptr;
+    const ChildNodeMap& children = getChildren();
+    return index < children.size() ? children[index] : nullptr;
 }
 
 Node* Node::getChild(const String& name) const
 {
-    for (Node* child : mChildren) {
+    for (Node* child : getChildren()) {
         if (child->getName() == name)
             return child;
     }
@@ -405,7 +425,7 @@ Node* Node::getChild(const String& name) const
 
 Node* Node::removeChild(unsigned short index)
 {
-    if (index >= mChildren.size())
+    if (index >= numChildren())
         VESK_THROW(Exception::EXC_INVALID_PARAMETERS, "Child index out of bounds.", "Node::getChild");
     return removeChildAt(index);
 }
@@ -413,8 +433,9 @@ Node* Node::removeChild(unsigned short index)
 Node* Node::removeChild(const String& name)
 {
     VESK_CHECK(!name.empty(), "name must not be empty");
-    for (size_t i = 0; i < mChildren.size(); ++i) {
-        if (mChildren[i]->getName() == name)
+    const ChildNodeMap& children = getChildren();
+    for (size_t i = 0; i < children.size(); ++i) {
+        if (children[i]->getName() == name)
             return removeChild(static_cast<unsigned short>(i));
     }
     VESK_THROW(Exception::EXC_ITEM_IDENTITY, "Child node named " + name + " does not exist.", "Node::removeChild");
@@ -424,20 +445,22 @@ Node* Node::removeChild(Node* child)
 {
     if (!child)
         return nullptr;
-    auto it = std::find(mChildren.begin(), mChildren.end(), child);
-    if (it == mChildren.end())
+    const ChildNodeMap& children = getChildren();
+    auto it = std::find(children.begin(), children.end(), child);
+    if (it == children.end())
         return child;
-    return removeChildAt(static_cast<size_t>(it - mChildren.begin()));
+    return removeChildAt(static_cast<size_t>(it - children.begin()));
 }
 
 Node* Node::removeChildAt(size_t index)
 {
-    Node* child = mChildren[index];
+    ChildNodeMap& children = mCold->children;
+    Node* child = children[index];
     cancelUpdate(child);
     // The last child takes the freed place.
-    mChildren[index] = mChildren.back();
-    mChildren.pop_back();
-    if (mChildren.empty())
+    children[index] = children.back();
+    children.pop_back();
+    if (children.empty())
         mFlags &= static_cast<uint32>(~HAS_CHILDREN);
     updateChildrenOrder();
     child->setParent(nullptr);
@@ -449,7 +472,8 @@ void Node::removeAllChildren()
     // Each child's setParent may call back into this node (a listener, a scene node leaving the scene
     // graph): work on the list taken out first.
     ChildNodeMap children;
-    children.swap(mChildren);
+    if (mCold)
+        children.swap(mCold->children);
     mFlags &= static_cast<uint32>(~(HAS_CHILDREN | CHILDREN_ASCENDING));
     clearChildrenToUpdate();
     for (Node* child : children)
@@ -691,11 +715,12 @@ void Node::updateChildrenOrder()
 {
     bool ascending = true;
     uintptr_t last = reinterpret_cast<uintptr_t>(this);
-    for (const Node* child : mChildren) {
+    const ChildNodeMap& children = getChildren();
+    for (const Node* child : children) {
         ascending &= reinterpret_cast<uintptr_t>(child) > last;
         last = reinterpret_cast<uintptr_t>(child);
     }
-    if (ascending && !mChildren.empty())
+    if (ascending && !children.empty())
         mFlags |= CHILDREN_ASCENDING;
     else
         mFlags &= static_cast<uint32>(~CHILDREN_ASCENDING);

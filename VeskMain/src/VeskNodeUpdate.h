@@ -121,7 +121,8 @@ template <typename Parent> VESK_MATH_ALWAYS_INLINE void Node::updateTransformFro
 }
 
 /// Every child's own `_update`, prefetching two children ahead the lines a node's update reads: flags,
-/// links, local values, the full transform and the children, which Node keeps in its first 160 bytes.
+/// links, local values, the full transform and the out-of-line pointer, which Node keeps in its first 136
+/// bytes.
 /// Forced inline: on its own the compiler finds a prefetch free of side effects and drops the call.
 struct Node::DefaultWalk {
     __attribute__((always_inline)) static void prefetchListed(const Node* node)
@@ -133,7 +134,7 @@ struct Node::DefaultWalk {
     }
     static bool everyChild(Node* node)
     {
-        const ChildNodeMap& children = node->mChildren;
+        const ChildNodeMap& children = node->getChildren();
         const size_t count = children.size();
         if (count > 0)
             prefetchListed(children[0]);

@@ -36,25 +36,31 @@ SceneNode::SceneNode(SceneManager* creator) : SceneNode(creator, String())
 }
 
 SceneNode::SceneNode(SceneManager* creator, const String& name)
-    : Node(name), mProbeMask(0), mFirstObjectHint(nullptr), mCreator(creator),
-      mManagerIndex(static_cast<size_t>(-1)), mSceneFlags(0)
+    : Node(), mManagerIndex(kNoManagerIndex), mFirstObject(nullptr), mCreator(creator)
 {
+    // The name goes into the out-of-line block, which has to be this class's: made here, where the block
+    // made is a SceneColdState, not while Node's constructor runs.
+    if (!name.empty())
+        cold().name = name;
     // The box starts out null with the ±0.5 extents of a default box.
     mFlags |= WORLD_BOUNDS_NULL;
 }
 
-SceneNode::SceneColdState& SceneNode::sceneCold()
+// Three cache lines: the update walk streams whole nodes, the lines a leaf does not read as well. A fourth
+// (the children and object lists, the probe mask, the direction state's pointer used to sit there) cost 6 %
+// in the median when 100,000 nodes are updated from memory, and 14 to 18 % with objects in graphs not built
+// in walk order.
+static_assert(sizeof(void*) != 8 || BlockPool::blockSize(sizeof(SceneNode)) == 192,
+    "a scene node no longer fits three cache lines");
+
+Node::ColdState* SceneNode::newColdState() const
 {
-    if (!mSceneCold)
-        mSceneCold.reset(new SceneColdState());
-    return *mSceneCold;
+    return new SceneColdState();
 }
 
 SceneNode::~SceneNode()
 {
-    for (MovableObject* obj : mObjectsByName)
-        obj->_notifyAttached(nullptr, false);
-    mObjectsByName.clear();
+    forEachObject([](MovableObject* obj) { obj->_notifyAttached(nullptr, false); });
     // The wire box is made on first use once wire boxes exist, and then freed here; it is always null
     // before that.
 }
@@ -75,10 +81,8 @@ void SceneNode::setParent(Node* parent)
 void SceneNode::updateFromParentImpl() const
 {
     Node::updateFromParentImpl();
-    if (mFlags & HAS_OBJECTS) {
-        for (MovableObject* obj : mObjectsByName)
-            obj->_notifyMoved();
-    }
+    if (mFlags & HAS_OBJECTS)
+        forEachObject([](MovableObject* obj) { obj->_notifyMoved(); });
 }
 
 Node* SceneNode::createChildImpl(const String& name)
@@ -95,7 +99,7 @@ Node* SceneNode::createChildImpl()
 
 void SceneNode::yaw(const Radian& angle, TransformSpace relativeTo)
 {
-    rotate((mSceneFlags & YAW_FIXED) ? mSceneCold->yawFixedAxis : Vector3::UNIT_Y, angle, relativeTo);
+    rotate((mFlags & YAW_FIXED) ? sceneColdIfMade()->yawFixedAxis : Vector3::UNIT_Y, angle, relativeTo);
 }
 
 // The walk is bound by memory. A graph built in one go lies in the block pool in the order the walk visits
@@ -125,23 +129,26 @@ struct SceneNode::UpdateWalk {
     {
         const SceneNode* sn = static_cast<const SceneNode*>(node);
         const uint32 flags = sn->mFlags;
+        // The box shares its line with the out-of-line pointer and the first object's address.
         if ((flags & (HAS_CHILDREN | HAS_OBJECTS)) || !(flags & WORLD_BOUNDS_NULL))
             __builtin_prefetch(&sn->mWorldAABB, 1);
-        if (flags & HAS_OBJECTS) {
-            __builtin_prefetch(&sn->mFirstObjectHint);
-            __builtin_prefetch(reinterpret_cast<const char*>(&sn->mFirstObjectHint) + 23);
-        }
     }
-    /// The arrays, and the first object as the hint names it (its base part and what follows it, where
-    /// classes keep their local bounds): a stale hint costs a wasted prefetch, never a wrong result.
+    /// The out-of-line block's first line, where a parent keeps its children list.
+    __attribute__((always_inline)) static void outOfLine(const Node* node)
+    {
+        const SceneNode* sn = static_cast<const SceneNode*>(node);
+        if (sn->mFlags & HAS_CHILDREN)
+            __builtin_prefetch(sn->mCold.get());
+    }
+    /// The children's array, and the first object (its base part and what follows it, where classes keep
+    /// their local bounds).
     __attribute__((always_inline)) static void arrays(const Node* node)
     {
         const SceneNode* sn = static_cast<const SceneNode*>(node);
         if (sn->mFlags & HAS_CHILDREN)
-            __builtin_prefetch(sn->mChildren.data());
+            __builtin_prefetch(sn->mCold->children.data());
         if (sn->mFlags & HAS_OBJECTS) {
-            __builtin_prefetch(sn->mObjectsByName.data());
-            const char* o = reinterpret_cast<const char*>(sn->mFirstObjectHint);
+            const char* o = reinterpret_cast<const char*>(sn->mFirstObject);
             __builtin_prefetch(o, 1);
             __builtin_prefetch(o + 63, 1);
             __builtin_prefetch(o + sizeof(MovableObject));
@@ -153,9 +160,10 @@ struct SceneNode::UpdateWalk {
     {
         const SceneNode* sn = static_cast<const SceneNode*>(node);
         if (sn->mFlags & HAS_CHILDREN) {
-            const size_t count = std::min(sn->mChildren.size(), kSceneNodeLinesAhead);
+            const ChildNodeMap& children = sn->mCold->children;
+            const size_t count = std::min(children.size(), kSceneNodeLinesAhead);
             for (size_t i = 0; i < count; ++i)
-                lines(sn->mChildren[i]);
+                lines(children[i]);
         }
     }
 
@@ -194,9 +202,11 @@ bool SceneNode::updateEveryChild(bool& childBoundsNull)
         HAS_CHILDREN | HAS_CHILDREN_TO_UPDATE | WORLD_BOUNDS_NULL;
     constexpr uint32 kSimpleLeaf = PLAIN_TYPE | INHERIT_ORIENTATION | INHERIT_SCALE | WORLD_BOUNDS_NULL;
     childBoundsNull = true;
-    const size_t count = mChildren.size();
-    if (count == 0)
+    if (!(mFlags & HAS_CHILDREN))
         return false;
+    // The block lives as long as the node, whatever a listener adds or removes.
+    const ChildNodeMap& children = mCold->children;
+    const size_t count = children.size();
     const Affine3& transform = _getFullTransform();
     // Taken apart for the first leaf among the children, and again after a child whose update may have
     // called out (a listener may move this node).
@@ -212,26 +222,30 @@ bool SceneNode::updateEveryChild(bool& childBoundsNull)
     // one line further on, below, is what pays).
     const bool inOrder = (mFlags & CHILDREN_ASCENDING) != 0;
     if (!inOrder) {
+        for (size_t i = 0; i < 4 && i < count; ++i)
+            UpdateWalk::links(children[i]);
         for (size_t i = 0; i < 3 && i < count; ++i)
-            UpdateWalk::links(mChildren[i]);
+            UpdateWalk::outOfLine(children[i]);
         for (size_t i = 0; i < 2 && i < count; ++i)
-            UpdateWalk::arrays(mChildren[i]);
-        UpdateWalk::deep(mChildren[0]);
+            UpdateWalk::arrays(children[i]);
+        UpdateWalk::deep(children[0]);
     }
     // By index: a listener called during the walk may add or remove nodes.
-    for (size_t i = 0; i < mChildren.size(); ++i) {
-        const size_t n = mChildren.size();
+    for (size_t i = 0; i < children.size(); ++i) {
+        const size_t n = children.size();
         if (!inOrder) {
             if (i + linesAhead < n)
-                UpdateWalk::lines(mChildren[i + linesAhead]);
+                UpdateWalk::lines(children[i + linesAhead]);
+            if (i + 4 < n)
+                UpdateWalk::links(children[i + 4]);
             if (i + 3 < n)
-                UpdateWalk::links(mChildren[i + 3]);
+                UpdateWalk::outOfLine(children[i + 3]);
             if (i + 2 < n)
-                UpdateWalk::arrays(mChildren[i + 2]);
+                UpdateWalk::arrays(children[i + 2]);
             if (i + 1 < n)
-                UpdateWalk::deep(mChildren[i + 1]);
+                UpdateWalk::deep(children[i + 1]);
         }
-        SceneNode* child = static_cast<SceneNode*>(mChildren[i]);
+        SceneNode* child = static_cast<SceneNode*>(children[i]);
         const uint32 flags = child->mFlags;
         if ((flags & kSimpleLeafMask) == kSimpleLeaf) {
             // Most nodes are leaves that carry nothing: their update is their full transform alone (their
@@ -276,10 +290,8 @@ void SceneNode::updateMovedSubtree(const Affine3& parentTransform)
         updateTransformFromParent(parentTransform);
     else
         Node::updateFromParentImpl();
-    if (mFlags & HAS_OBJECTS) {
-        for (MovableObject* obj : mObjectsByName)
-            obj->_notifyMoved();
-    }
+    if (mFlags & HAS_OBJECTS)
+        forEachObject([](MovableObject* obj) { obj->_notifyMoved(); });
     if (mFlags & HAS_LISTENER)
         mCold->listener->nodeUpdated(this);
 
@@ -306,10 +318,10 @@ void SceneNode::setInSceneGraph(bool inGraph)
     if (inGraph == isInSceneGraph())
         return;
     if (inGraph)
-        mSceneFlags |= IN_SCENE_GRAPH;
+        mFlags |= IN_SCENE_GRAPH;
     else
-        mSceneFlags &= static_cast<uint8>(~IN_SCENE_GRAPH);
-    for (Node* child : mChildren)
+        mFlags &= static_cast<uint32>(~IN_SCENE_GRAPH);
+    for (Node* child : getChildren())
         static_cast<SceneNode*>(child)->setInSceneGraph(inGraph);
 }
 
@@ -320,25 +332,64 @@ void SceneNode::attachObject(MovableObject* obj)
             "SceneNode::attachObject");
     }
     const String& name = obj->getName();
-    VESK_CHECK(std::none_of(mObjectsByName.begin(), mObjectsByName.end(),
-                   [&](const MovableObject* attached) { return attached->getName() == name; }),
+    const ObjectMap& attached = getAttachedObjects();
+    VESK_CHECK(std::none_of(attached.begin(), attached.end(),
+                   [&](const MovableObject* other) { return other->getName() == name; }),
         "Object was not attached because an object of the same name was already attached to this node.");
     obj->_notifyAttached(this, false);
-    mObjectsByName.push_back(obj);
+    // A node's one object needs no list (most nodes carry one).
+    if (mFirstObject)
+        objectList().push_back(obj);
+    else
+        mFirstObject = obj;
     objectsChanged();
     needUpdate();
 }
 
+void SceneNode::objectsChanged()
+{
+    mFlags &= static_cast<uint32>(~(HAS_OBJECTS | SEVERAL_OBJECTS));
+    const SceneColdState* cold = sceneColdIfMade();
+    if (cold && !cold->objects.empty()) {
+        mFirstObject = cold->objects.front();
+        if (cold->objects.size() > 1)
+            mFlags |= SEVERAL_OBJECTS;
+    }
+    if (mFirstObject)
+        mFlags |= HAS_OBJECTS;
+}
+
+SceneNode::ObjectMap& SceneNode::objectList() const
+{
+    ObjectMap& objects = sceneCold().objects;
+    if (objects.empty() && mFirstObject)
+        objects.push_back(mFirstObject);
+    return objects;
+}
+
+const SceneNode::ObjectMap& SceneNode::getAttachedObjects() const
+{
+    static const ObjectMap none;
+    return mFirstObject ? objectList() : none;
+}
+
+SceneNode::ObjectIterator SceneNode::getAttachedObjectIterator()
+{
+    static ObjectMap none;
+    return mFirstObject ? ObjectIterator(objectList()) : ObjectIterator(none);
+}
+
 MovableObject* SceneNode::getAttachedObject(unsigned short index) const
 {
-    if (index >= mObjectsByName.size())
+    const ObjectMap& objects = getAttachedObjects();
+    if (index >= objects.size())
         VESK_THROW(Exception::EXC_INVALID_PARAMETERS, "Object index out of bounds.", "SceneNode::getAttachedObject");
-    return mObjectsByName[index];
+    return objects[index];
 }
 
 MovableObject* SceneNode::getAttachedObject(const String& name) const
 {
-    for (MovableObject* obj : mObjectsByName) {
+    for (MovableObject* obj : getAttachedObjects()) {
         if (obj->getName() == name)
             return obj;
     }
@@ -347,11 +398,14 @@ MovableObject* SceneNode::getAttachedObject(const String& name) const
 
 MovableObject* SceneNode::detachObject(unsigned short index)
 {
-    if (index >= mObjectsByName.size())
+    if (index >= numAttachedObjects())
         VESK_THROW(Exception::EXC_INVALID_PARAMETERS, "Object index out of bounds.", "SceneNode::getAttchedEntity");
-    MovableObject* obj = mObjectsByName[index];
-    mObjectsByName[index] = mObjectsByName.back();
-    mObjectsByName.pop_back();
+    ObjectMap& objects = objectList();
+    MovableObject* obj = objects[index];
+    objects[index] = objects.back();
+    objects.pop_back();
+    if (objects.empty())
+        mFirstObject = nullptr;
     objectsChanged();
     obj->_notifyAttached(nullptr, false);
     needUpdate();
@@ -360,8 +414,9 @@ MovableObject* SceneNode::detachObject(unsigned short index)
 
 MovableObject* SceneNode::detachObject(const String& name)
 {
-    for (size_t i = 0; i < mObjectsByName.size(); ++i) {
-        if (mObjectsByName[i]->getName() == name)
+    const ObjectMap& objects = getAttachedObjects();
+    for (size_t i = 0; i < objects.size(); ++i) {
+        if (objects[i]->getName() == name)
             return detachObject(static_cast<unsigned short>(i));
     }
     VESK_THROW(
@@ -370,10 +425,14 @@ MovableObject* SceneNode::detachObject(const String& name)
 
 void SceneNode::detachObject(MovableObject* obj)
 {
-    auto it = std::find(mObjectsByName.begin(), mObjectsByName.end(), obj);
-    if (it != mObjectsByName.end()) {
-        *it = mObjectsByName.back();
-        mObjectsByName.pop_back();
+    const ObjectMap& attached = getAttachedObjects();
+    auto it = std::find(attached.begin(), attached.end(), obj);
+    if (it != attached.end()) {
+        ObjectMap& objects = objectList();
+        objects[static_cast<size_t>(it - attached.begin())] = objects.back();
+        objects.pop_back();
+        if (objects.empty())
+            mFirstObject = nullptr;
         objectsChanged();
     }
     else if (obj->getParentNode() != this) {
@@ -387,9 +446,10 @@ void SceneNode::detachObject(MovableObject* obj)
 
 void SceneNode::detachAllObjects()
 {
-    for (MovableObject* obj : mObjectsByName)
-        obj->_notifyAttached(nullptr, false);
-    mObjectsByName.clear();
+    forEachObject([](MovableObject* obj) { obj->_notifyAttached(nullptr, false); });
+    if (mCold)
+        sceneCold().objects.clear();
+    mFirstObject = nullptr;
     objectsChanged();
     needUpdate();
 }
@@ -401,11 +461,9 @@ void SceneNode::_updateBounds()
         return;
     }
     mWorldAABB.setNull();
-    if (mFlags & HAS_OBJECTS) {
-        for (MovableObject* obj : mObjectsByName)
-            mWorldAABB.merge(obj->getWorldBoundingBox(true));
-    }
-    for (Node* child : mChildren) {
+    if (mFlags & HAS_OBJECTS)
+        forEachObject([this](MovableObject* obj) { mWorldAABB.merge(obj->getWorldBoundingBox(true)); });
+    for (Node* child : getChildren()) {
         const SceneNode* sceneChild = static_cast<const SceneNode*>(child);
         if (!(sceneChild->mFlags & WORLD_BOUNDS_NULL))
             mWorldAABB.merge(sceneChild->mWorldAABB);
@@ -424,7 +482,7 @@ SceneNode* SceneNode::createChildSceneNode(const String& name, const Vector3& tr
 SceneNode* SceneNode::createChildSceneNode(const Vector3& translate, const Quaternion& rotate)
 {
     SceneNode* child = static_cast<SceneNode*>(createChild(translate, rotate));
-    child->setProbeMask(mProbeMask);
+    child->setProbeMask(getProbeMask());
     return child;
 }
 
@@ -454,7 +512,8 @@ void SceneNode::removeAndDestroyChild(unsigned short index)
 
 void SceneNode::removeAndDestroyChild(SceneNode* child)
 {
-    if (std::find(mChildren.begin(), mChildren.end(), child) == mChildren.end()) {
+    const ChildNodeMap& children = getChildren();
+    if (std::find(children.begin(), children.end(), child) == children.end()) {
         VESK_THROW(Exception::EXC_INVALID_PARAMETERS,
             "Node '" + (child ? child->getName() : String("(null)")) + "' is not a child of '" + getName() + "'.",
             "SceneNode::removeAndDestroyChild");
@@ -464,8 +523,8 @@ void SceneNode::removeAndDestroyChild(SceneNode* child)
 
 void SceneNode::removeAndDestroyAllChildren()
 {
-    while (!mChildren.empty())
-        destroySubtree(static_cast<SceneNode*>(mChildren.front()));
+    while (numChildren() > 0)
+        destroySubtree(static_cast<SceneNode*>(getChildren().front()));
     needUpdate();
 }
 
@@ -474,10 +533,9 @@ void SceneNode::removeAndDestroyAllChildren()
 
 void SceneNode::setVisible(bool visible, bool cascade)
 {
-    for (MovableObject* obj : mObjectsByName)
-        obj->setVisible(visible);
+    forEachObject([visible](MovableObject* obj) { obj->setVisible(visible); });
     if (cascade) {
-        for (Node* child : mChildren)
+        for (Node* child : getChildren())
             static_cast<SceneNode*>(child)->setVisible(visible, cascade);
     }
     if (mParent)
@@ -486,20 +544,18 @@ void SceneNode::setVisible(bool visible, bool cascade)
 
 void SceneNode::flipVisibility(bool cascade)
 {
-    for (MovableObject* obj : mObjectsByName)
-        obj->setVisible(!obj->getVisible());
+    forEachObject([](MovableObject* obj) { obj->setVisible(!obj->getVisible()); });
     if (cascade) {
-        for (Node* child : mChildren)
+        for (Node* child : getChildren())
             static_cast<SceneNode*>(child)->flipVisibility(cascade);
     }
 }
 
 void SceneNode::setDebugDisplayEnabled(bool enabled, bool cascade)
 {
-    for (MovableObject* obj : mObjectsByName)
-        obj->setDebugDisplayEnabled(enabled);
+    forEachObject([enabled](MovableObject* obj) { obj->setDebugDisplayEnabled(enabled); });
     if (cascade) {
-        for (Node* child : mChildren)
+        for (Node* child : getChildren())
             static_cast<SceneNode*>(child)->setDebugDisplayEnabled(enabled, cascade);
     }
 }
@@ -507,17 +563,17 @@ void SceneNode::setDebugDisplayEnabled(bool enabled, bool cascade)
 void SceneNode::showBoundingBox(bool bShow)
 {
     if (bShow)
-        mSceneFlags |= SHOW_BOUNDING_BOX;
+        mFlags |= SHOW_BOUNDING_BOX;
     else
-        mSceneFlags &= static_cast<uint8>(~SHOW_BOUNDING_BOX);
+        mFlags &= static_cast<uint32>(~SHOW_BOUNDING_BOX);
 }
 
 void SceneNode::hideBoundingBox(bool bHide)
 {
     if (bHide)
-        mSceneFlags |= HIDE_BOUNDING_BOX;
+        mFlags |= HIDE_BOUNDING_BOX;
     else
-        mSceneFlags &= static_cast<uint8>(~HIDE_BOUNDING_BOX);
+        mFlags &= static_cast<uint32>(~HIDE_BOUNDING_BOX);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -526,11 +582,11 @@ void SceneNode::hideBoundingBox(bool bHide)
 void SceneNode::setFixedYawAxis(bool useFixed, const Vector3& fixedAxis)
 {
     if (useFixed)
-        mSceneFlags |= YAW_FIXED;
+        mFlags |= YAW_FIXED;
     else
-        mSceneFlags &= static_cast<uint8>(~YAW_FIXED);
+        mFlags &= static_cast<uint32>(~YAW_FIXED);
     // A free node keeps no axis until it is given one to use.
-    if (useFixed || mSceneCold)
+    if (useFixed || mCold)
         sceneCold().yawFixedAxis = fixedAxis;
 }
 
@@ -554,8 +610,8 @@ void SceneNode::setDirection(const Vector3& vec, TransformSpace relativeTo, cons
     }
 
     Quaternion targetOrientation;
-    if (mSceneFlags & YAW_FIXED) {
-        Vector3 yawAxis = mSceneCold->yawFixedAxis;
+    if (mFlags & YAW_FIXED) {
+        Vector3 yawAxis = sceneColdIfMade()->yawFixedAxis;
         if (inheritOrientation)
             yawAxis = mParent->_getDerivedOrientation() * yawAxis;
         Vector3 xVec = yawAxis.crossProduct(targetDir);
@@ -622,8 +678,8 @@ void SceneNode::setAutoTracking(
         cold.autoTrackOffset = offset;
         cold.autoTrackLocalDirection = localDirectionVector;
     }
-    else if (mSceneCold) {
-        mSceneCold->autoTrackTarget = nullptr;
+    else if (mCold) {
+        sceneCold().autoTrackTarget = nullptr;
     }
     if (mCreator)
         mCreator->_notifyAutotrackingSceneNode(this, enabled);
@@ -631,9 +687,10 @@ void SceneNode::setAutoTracking(
 
 void SceneNode::_autoTrack()
 {
-    if (!mSceneCold || !mSceneCold->autoTrackTarget)
+    const SceneColdState* tracking = sceneColdIfMade();
+    if (!tracking || !tracking->autoTrackTarget)
         return;
-    const SceneColdState& cold = *mSceneCold;
+    const SceneColdState& cold = *tracking;
     setDirection(cold.autoTrackTarget->_getDerivedPosition() + cold.autoTrackOffset - _getDerivedPosition(), TS_WORLD,
         cold.autoTrackLocalDirection);
     _update(true, true);
@@ -654,7 +711,7 @@ void SceneNode::_findVisibleObjects(Camera* cam, RenderQueue* queue, VisibleObje
     (void)visibleBounds;
 
     if (includeChildren) {
-        for (Node* child : mChildren) {
+        for (Node* child : getChildren()) {
             static_cast<SceneNode*>(child)->_findVisibleObjects(
                 cam, queue, visibleBounds, includeChildren, displayNodes, onlyShadowCasters);
         }
@@ -673,11 +730,11 @@ void SceneNode::_findVisibleObjects(Camera* cam, RenderableCollactor* collector,
     if (mLastUpdateFrame == frameFlag.getFrameCounter())
         frameFlag.setSomethingMoved(true);
 
-    for (MovableObject* obj : mObjectsByName) {
+    forEachObject([collector, onlyShadowCasters](MovableObject* obj) {
         if (obj->isVisible() && (!onlyShadowCasters || obj->getCastShadows()))
             obj->_updateRenderQueue(collector);
-    }
-    for (Node* child : mChildren)
+    });
+    for (Node* child : getChildren())
         static_cast<SceneNode*>(child)->_findVisibleObjects(cam, collector, onlyShadowCasters);
 }
 
@@ -687,16 +744,16 @@ void SceneNode::_findVisibleByRayProbe(
     if (!ray.intersects(mWorldAABB).first)
         return;
 
-    if (mask & mProbeMask) {
-        if (!mObjectsByName.empty())
+    if (mask & getProbeMask()) {
+        if (mFlags & HAS_OBJECTS)
             nodes.push_back(this);
         collector->beginCollectNode(this);
-        for (MovableObject* obj : mObjectsByName) {
+        forEachObject([collector](MovableObject* obj) {
             if (obj->isVisible())
                 obj->_updateRenderQueue(collector);
-        }
+        });
     }
-    for (Node* child : mChildren)
+    for (Node* child : getChildren())
         static_cast<SceneNode*>(child)->_findVisibleByRayProbe(ray, mask, nodes, collector);
 }
 
@@ -718,14 +775,16 @@ void SceneNode::findLights(LightList& destList, Real radius, uint32 lightMask) c
 
 void SceneNode::setProbeMask(uint32 mask)
 {
-    mProbeMask = mask;
-    for (Node* child : mChildren)
+    // The default mask needs no out-of-line block.
+    if (mask != getProbeMask())
+        sceneCold().probeMask = mask;
+    for (Node* child : getChildren())
         static_cast<SceneNode*>(child)->setProbeMask(mask);
 }
 
 bool SceneNode::isChildNode(const SceneNode* node, bool recursive) const
 {
-    for (const Node* child : mChildren) {
+    for (const Node* child : getChildren()) {
         if (child == node)
             return true;
         if (recursive && static_cast<const SceneNode*>(child)->isChildNode(node, true))
