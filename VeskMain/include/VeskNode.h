@@ -307,9 +307,6 @@ protected:
     /// and the derived values are made only when asked for (or eagerly by a node that refuses its parent's
     /// orientation or scale). What a parent's update reads comes first, in one cache line.
     struct ColdState {
-        ColdState() = default;
-        ColdState(const ColdState&) = delete;
-        ColdState& operator=(const ColdState&) = delete;
         /// Derived node types keep their own out-of-line state in a larger block (see newColdState).
         virtual ~ColdState() = default;
 
@@ -335,7 +332,7 @@ protected:
         return *mCold;
     }
     void makeCold() const;
-    /// What getChildren gives for a node without an out-of-line block.
+    /// What getChildren gives for a node without children.
     static const ChildNodeMap& noChildren();
     /// The out-of-line block a node of this type uses: a derived type that keeps state of its own out of
     /// line returns a block derived from ColdState, so that one pointer serves both. The node's name is

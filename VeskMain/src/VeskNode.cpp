@@ -169,7 +169,7 @@ Node::ChildNodeIterator Node::getChildIterator()
 {
     // A leaf need not make its out-of-line block for an empty walk.
     static ChildNodeMap none;
-    return mCold ? ChildNodeIterator(mCold->children) : ChildNodeIterator(none);
+    return (mFlags & HAS_CHILDREN) ? ChildNodeIterator(mCold->children) : ChildNodeIterator(none);
 }
 
 const String& Node::getName() const
