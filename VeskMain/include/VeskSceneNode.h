@@ -246,6 +246,8 @@ protected:
     void objectsChanged();
     /// The list of every attached object, made from the first object when there was only that one.
     ObjectMap& objectList() const;
+    /// Takes the object at `index` out of the list (it is not told).
+    MovableObject* removeObjectAt(size_t index);
     /// Calls `f` with each attached object: the first one from the node itself, the list only when there
     /// are more.
     template <typename F> void forEachObject(F&& f) const

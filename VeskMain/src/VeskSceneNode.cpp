@@ -396,17 +396,24 @@ MovableObject* SceneNode::getAttachedObject(const String& name) const
     VESK_THROW(Exception::EXC_ITEM_IDENTITY, "Attached object " + name + " not found.", "SceneNode::getAttachedObject");
 }
 
-MovableObject* SceneNode::detachObject(unsigned short index)
+MovableObject* SceneNode::removeObjectAt(size_t index)
 {
-    if (index >= numAttachedObjects())
-        VESK_THROW(Exception::EXC_INVALID_PARAMETERS, "Object index out of bounds.", "SceneNode::getAttchedEntity");
     ObjectMap& objects = objectList();
     MovableObject* obj = objects[index];
+    // The last object takes the freed place.
     objects[index] = objects.back();
     objects.pop_back();
     if (objects.empty())
         mFirstObject = nullptr;
     objectsChanged();
+    return obj;
+}
+
+MovableObject* SceneNode::detachObject(unsigned short index)
+{
+    if (index >= numAttachedObjects())
+        VESK_THROW(Exception::EXC_INVALID_PARAMETERS, "Object index out of bounds.", "SceneNode::getAttchedEntity");
+    MovableObject* obj = removeObjectAt(index);
     obj->_notifyAttached(nullptr, false);
     needUpdate();
     return obj;
@@ -427,14 +434,8 @@ void SceneNode::detachObject(MovableObject* obj)
 {
     const ObjectMap& attached = getAttachedObjects();
     auto it = std::find(attached.begin(), attached.end(), obj);
-    if (it != attached.end()) {
-        ObjectMap& objects = objectList();
-        objects[static_cast<size_t>(it - attached.begin())] = objects.back();
-        objects.pop_back();
-        if (objects.empty())
-            mFirstObject = nullptr;
-        objectsChanged();
-    }
+    if (it != attached.end())
+        removeObjectAt(static_cast<size_t>(it - attached.begin()));
     else if (obj->getParentNode() != this) {
         // Attached elsewhere (or nowhere): telling it it is detached would leave that node holding an
         // object that no longer knows it, and destroying the object would leave the node a dangling entry.
